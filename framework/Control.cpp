@@ -1,0 +1,280 @@
+#include "Control.h"
+
+#include "Properties.h"
+#include "Window.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace fw {
+
+QString ToQString(const String& text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+String FromQString(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return String(utf8.constData(), size_t(utf8.size()));
+}
+
+const ClassTable& Control::ClassTable_()
+{
+    static const ClassTable* table = [] {
+        using T = PropertyType;
+        auto* t = RuntimeNewClass(Object::ClassTable_(), "Control", 0, 0, 0);
+        t->instanceSize = sizeof(Control);
+        t->properties = {
+            Property<&Control::setName, &Control::name>("Name", T::String, "Control"),
+            Property<&Control::SetIndex_, &Control::Index_>("Index", T::Integer, "Control"),
+            StoredProperty("TabPanelIndex", T::Integer, "Control"),
+        };
+        t->events.push_back({"Open", "", nullptr});
+        t->events.push_back({"Close", "", nullptr});
+        return t;
+    }();
+    return *table;
+}
+
+void Control::SetWindow_(fw::Window* window)
+{
+    window_ = WeakRef<fw::Window>(window);
+}
+
+const ClassTable& RectControl::ClassTable_()
+{
+    static const ClassTable* table = [] {
+        using T = PropertyType;
+        const std::string R = "RectControl";
+        auto* t = RuntimeNewClass(Control::ClassTable_(), R, 0, 0, 0);
+        t->instanceSize = sizeof(RectControl);
+        t->properties = {
+            Property<&RectControl::setLeft, &RectControl::left>("Left", T::Integer, R),
+            Property<&RectControl::setTop, &RectControl::top>("Top", T::Integer, R),
+            Property<&RectControl::setWidth, &RectControl::width>("Width", T::Integer, R),
+            Property<&RectControl::setHeight, &RectControl::height>("Height", T::Integer, R),
+            Property<&RectControl::setLockLeft, &RectControl::lockLeft>("LockLeft", T::Boolean, R),
+            Property<&RectControl::setLockTop, &RectControl::lockTop>("LockTop", T::Boolean, R),
+            Property<&RectControl::setLockRight, &RectControl::lockRight>("LockRight", T::Boolean, R),
+            Property<&RectControl::setLockBottom, &RectControl::lockBottom>("LockBottom", T::Boolean, R),
+            Property<&RectControl::setTabIndex, &RectControl::tabIndex>("TabIndex", T::Integer, R),
+            Property<&RectControl::setTabStop, &RectControl::tabStop>("TabStop", T::Boolean, R),
+            Property<&RectControl::setVisible, &RectControl::visible>("Visible", T::Boolean, R),
+            Property<&RectControl::setHelpTag, &RectControl::helpTag>("HelpTag", T::String, R),
+            StoredProperty("AutoDeactivate", T::Boolean, R),
+            Property<&RectControl::setEnabled, &RectControl::enabled>("Enabled", T::Boolean, R),
+            StoredProperty("InitialParent", T::String, R, /*hidden=*/true, /*setOnly=*/true),
+        };
+        for (const char* e : {"GotFocus", "LostFocus", "MouseEnter", "MouseExit"})
+            t->events.push_back({e, "", nullptr});
+        return t;
+    }();
+    return *table;
+}
+
+void RectControl::DeclareFontProperties(ClassTable& table, const std::string& c)
+{
+    using T = PropertyType;
+    table.properties.push_back(
+        Property<&RectControl::setTextFont, &RectControl::textFont>("TextFont", T::String, c));
+    table.properties.push_back(
+        Property<&RectControl::setTextSize, &RectControl::textSize>("TextSize", T::Single, c));
+    table.properties.push_back(StoredProperty("TextUnit", T::FontUnits, c));
+    table.properties.push_back(Property<&RectControl::setBold, &RectControl::bold>("Bold", T::Boolean, c));
+    table.properties.push_back(
+        Property<&RectControl::setItalic, &RectControl::italic>("Italic", T::Boolean, c));
+    table.properties.push_back(
+        Property<&RectControl::setUnderline, &RectControl::underline>("Underline", T::Boolean, c));
+}
+
+RectControl::~RectControl()
+{
+    // A widget on a window goes with the window's widgets.
+    if (widget_ && !widget_->parent())
+        delete widget_.data();
+}
+
+bool RectControl::isConstructed() const
+{
+    return !widget_.isNull();
+}
+
+QWidget* RectControl::widget() const
+{
+    return widget_;
+}
+
+void RectControl::Constructor()
+{
+    CheckUIThread("RectControl.Constructor");
+    if (widget_)
+        return;
+    widget_ = createWidget();
+    widget_->setAttribute(Qt::WA_DontShowOnScreen, false);
+    applyGeometry();
+    applyFont();
+    widget_->setEnabled(enabled_);
+    if (!helpTag_.empty())
+        widget_->setToolTip(ToQString(helpTag_));
+    if (!tabStop_)
+        widget_->setFocusPolicy(Qt::NoFocus);
+}
+
+QWidget& RectControl::constructedWidget(const char* operation) const
+{
+    CheckUIThread(operation);
+    if (!widget_)
+        throw NilObjectException(std::string("NilObjectException: ") + operation + " on " +
+                                 classTable().name + " '" + name() + "' before its Constructor");
+    return *widget_;
+}
+
+void RectControl::attachTo(QWidget* content)
+{
+    QWidget& w = constructedWidget("Window._AddControl");
+    w.setParent(content);
+    applyGeometry();
+    w.setVisible(visible_);
+}
+
+void RectControl::applyGeometry()
+{
+    if (widget_)
+        widget_->setGeometry(left_, top_, std::max(0, width_), std::max(0, height_));
+}
+
+void RectControl::setLeft(int32_t v)
+{
+    left_ = v;
+    applyGeometry();
+}
+
+void RectControl::setTop(int32_t v)
+{
+    top_ = v;
+    applyGeometry();
+}
+
+void RectControl::setWidth(int32_t v)
+{
+    width_ = v;
+    applyGeometry();
+}
+
+void RectControl::setHeight(int32_t v)
+{
+    height_ = v;
+    applyGeometry();
+}
+
+void RectControl::windowResized(int dw, int dh)
+{
+    // Locked to both opposite edges it stretches; to the far edge alone it moves.
+    if (lockLeft_ && lockRight_)
+        width_ += dw;
+    else if (lockRight_)
+        left_ += dw;
+    if (lockTop_ && lockBottom_)
+        height_ += dh;
+    else if (lockBottom_)
+        top_ += dh;
+    applyGeometry();
+}
+
+void RectControl::setTabIndex(int32_t v)
+{
+    tabIndex_ = v;
+    if (Ref<fw::Window> w = Window())
+        w->updateTabOrder();
+}
+
+void RectControl::setTabStop(bool on)
+{
+    tabStop_ = on;
+    if (widget_)
+        widget_->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+    if (Ref<fw::Window> w = Window())
+        w->updateTabOrder();
+}
+
+void RectControl::setVisible(bool on)
+{
+    visible_ = on;
+    if (widget_ && widget_->parent())
+        widget_->setVisible(on);
+}
+
+void RectControl::setEnabled(bool on)
+{
+    enabled_ = on;
+    if (widget_)
+        widget_->setEnabled(on);
+}
+
+void RectControl::setHelpTag(const String& text)
+{
+    helpTag_ = text;
+    if (widget_)
+        widget_->setToolTip(ToQString(text));
+}
+
+void RectControl::setTextFont(const String& family)
+{
+    textFont_ = family;
+    applyFont();
+}
+
+void RectControl::setTextSize(float points)
+{
+    textSize_ = points;
+    applyFont();
+}
+
+void RectControl::setBold(bool on)
+{
+    bold_ = on;
+    applyFont();
+}
+
+void RectControl::setItalic(bool on)
+{
+    italic_ = on;
+    applyFont();
+}
+
+void RectControl::setUnderline(bool on)
+{
+    underline_ = on;
+    applyFont();
+}
+
+QFont RectControl::font() const
+{
+    QFont f = QApplication::font();
+    // "System" and "SmallSystem" stand for the platform's own font.
+    if (!textFont_.empty() && textFont_ != "System" && textFont_ != "SmallSystem")
+        f.setFamily(ToQString(textFont_));
+    if (textSize_ > 0 && textSize_ < 1000)
+        f.setPointSizeF(double(textSize_));
+    f.setBold(bold_);
+    f.setItalic(italic_);
+    f.setUnderline(underline_);
+    return f;
+}
+
+void RectControl::applyFont()
+{
+    if (widget_)
+        widget_->setFont(font());
+}
+
+bool RectControl::windowKeyPressed(int)
+{
+    return false;
+}
+
+} // namespace fw

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace fw {
+
+// The framework's failures. Every message names what failed and where.
+class RuntimeException : public std::runtime_error {
+public:
+    explicit RuntimeException(const std::string& message) : std::runtime_error(message) {}
+    virtual const char* className() const { return "RuntimeException"; }
+};
+
+#define FW_DECLARE_EXCEPTION(Name)                                                   \
+    class Name : public RuntimeException {                                           \
+    public:                                                                          \
+        explicit Name(const std::string& message) : RuntimeException(message) {}   \
+        const char* className() const override { return #Name; }                     \
+    };
+
+FW_DECLARE_EXCEPTION(NilObjectException)
+FW_DECLARE_EXCEPTION(ThreadAccessingUIException)
+FW_DECLARE_EXCEPTION(IllegalCastException)
+FW_DECLARE_EXCEPTION(TypeMismatchException)
+FW_DECLARE_EXCEPTION(OutOfBoundsException)
+FW_DECLARE_EXCEPTION(UnsupportedOperationException)
+
+#undef FW_DECLARE_EXCEPTION
+
+// Raises ThreadAccessingUIException unless called on the UI thread; `what`
+// names the operation for the message.
+void CheckUIThread(const char* what);
+
+} // namespace fw
