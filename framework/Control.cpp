@@ -40,6 +40,11 @@ const ClassTable& Control::ClassTable_()
     return *table;
 }
 
+Ref<fw::Window> Control::Window() const
+{
+    return window_.lock();
+}
+
 void Control::SetWindow_(fw::Window* window)
 {
     window_ = WeakRef<fw::Window>(window);

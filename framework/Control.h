@@ -28,7 +28,7 @@ public:
     static const ClassTable& ClassTable_();
 
     void SetWindow_(fw::Window* window) override;
-    Ref<fw::Window> Window() const override { return window_.lock(); }
+    Ref<fw::Window> Window() const override;
     int32_t Index_() const override { return index_; }
     void SetIndex_(int32_t index) override { index_ = index; }
 

@@ -6,7 +6,8 @@
 
 namespace fw {
 
-// A moment in local time; a new Date holds the current one.
+// A moment in local time; a new Date holds the current one (or, while a
+// test clock is set, the moment that clock gives).
 class Date : public Object {
 public:
     static const ClassTable& ClassTable_();
@@ -24,7 +25,7 @@ private:
 };
 
 // Test seam: while set, a new Date takes its fields from the clock
-// (year, month, day, hour, minute, second).
+// (year, month, day, hour, minute, second). An empty function unsets it.
 struct LocalTime {
     int32_t year, month, day, hour, minute, second;
 };

@@ -60,6 +60,12 @@ public:
     void addHandler(const ClassTable& table, std::string_view event, Ref<Delegate> delegate);
     bool hasHandler(std::string_view event) const;
 
+    struct Connection {
+        std::string event;
+        Ref<Delegate> delegate;
+    };
+    const std::vector<Connection>& connections() const { return connections_; }
+
 protected:
     // Runs every delegate connected to the event, through the exception
     // helper, on the UI thread.
@@ -69,10 +75,6 @@ protected:
     virtual Object& eventSender() = 0;
 
 private:
-    struct Connection {
-        std::string event;
-        Ref<Delegate> delegate;
-    };
     std::vector<Connection> connections_;
 };
 

@@ -1,1 +1,662 @@
-// implemented in a later step
+#include "Listbox.h"
+
+#include "Picture.h"
+#include "Properties.h"
+
+#include <QAbstractListModel>
+#include <QByteArrayView>
+#include <QFrame>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <deque>
+
+namespace fw {
+
+// The rows of a Listbox. Rows live in a deque: inserting at the top and
+// removing at the bottom, which the log does all the time, cost nothing per
+// other row. Each row carries an identity (`id`) by which the Listbox
+// follows the selected row across inserts and removals.
+class ListboxModel : public QAbstractListModel {
+public:
+    struct Row {
+        QString text;
+        // The bytes as given, kept only when they are not valid UTF-8 (the
+        // text then shows U+FFFD for them), so that List reads them back.
+        std::string raw;
+        Variant tag;
+        Ref<Picture> picture;
+        uint64_t id = 0;
+        int32_t indent = 0;
+    };
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(rows_.size());
+    }
+    // One column per Listbox column, so that the header shows them all; the
+    // list view shows column 0.
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : columns_;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= int(rows_.size()) || index.column() != 0)
+            return {};
+        const Row& row = rows_[size_t(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+            return row.text;
+        case Qt::DecorationRole:
+            if (row.picture)
+                return row.picture->icon();
+            return {};
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0)
+            return {};
+        if (section < headings_.size())
+            return headings_.at(section);
+        return QString();
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    }
+
+    size_t size() const { return rows_.size(); }
+    Row& row(size_t i) { return rows_[i]; }
+    const Row& row(size_t i) const { return rows_[i]; }
+
+    void insert(int at, const String& text, int32_t indent)
+    {
+        beginInsertRows(QModelIndex(), at, at);
+        Row r;
+        r.text = ToQString(text);
+        if (!QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8())
+            r.raw = text;
+        r.id = nextId_++;
+        r.indent = indent;
+        rows_.insert(rows_.begin() + at, std::move(r));
+        endInsertRows();
+    }
+
+    void remove(int at)
+    {
+        beginRemoveRows(QModelIndex(), at, at);
+        rows_.erase(rows_.begin() + at);
+        endRemoveRows();
+    }
+
+    void clear()
+    {
+        beginResetModel();
+        rows_.clear();
+        endResetModel();
+    }
+
+    void setText(int at, const String& bytes)
+    {
+        Row& r = rows_[size_t(at)];
+        QString text = ToQString(bytes);
+        r.raw = QByteArrayView(bytes.data(), qsizetype(bytes.size())).isValidUtf8() ? std::string()
+                                                                                    : bytes;
+        if (r.text == text)
+            return;
+        r.text = std::move(text);
+        const QModelIndex i = index(at, 0);
+        emit dataChanged(i, i, displayRoles());
+    }
+
+    // Nothing happens, and nothing is signalled, when the row already shows
+    // this picture.
+    void setPicture(int at, const Ref<Picture>& picture)
+    {
+        Row& r = rows_[size_t(at)];
+        if (r.picture == picture)
+            return;
+        r.picture = picture;
+        const QModelIndex i = index(at, 0);
+        emit dataChanged(i, i, decorationRoles());
+    }
+
+    void setHeadings(const QString& line)
+    {
+        headings_ = line.split(QLatin1Char('\t'));
+        if (columns_ > 0)
+            emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+    }
+
+    void setColumns(int count)
+    {
+        if (count > columns_) {
+            beginInsertColumns(QModelIndex(), columns_, count - 1);
+            columns_ = count;
+            endInsertColumns();
+        } else if (count < columns_) {
+            beginRemoveColumns(QModelIndex(), count, columns_ - 1);
+            columns_ = count;
+            endRemoveColumns();
+        }
+    }
+    int columns() const { return columns_; }
+
+private:
+    static const QList<int>& decorationRoles()
+    {
+        static const QList<int> roles{Qt::DecorationRole};
+        return roles;
+    }
+    static const QList<int>& displayRoles()
+    {
+        static const QList<int> roles{Qt::DisplayRole, Qt::ToolTipRole};
+        return roles;
+    }
+
+    std::deque<Row> rows_;
+    QStringList headings_;
+    int columns_ = 1;
+    uint64_t nextId_ = 1;
+};
+
+struct Listbox::Settings {
+    QPointer<QFrame> frame;
+    QPointer<QListView> view;
+    QPointer<QHeaderView> header;
+
+    String initialValue;
+    bool hasHeading = false;
+    int32_t columnCount = 1;
+    bool border = true;
+    bool scrollBarHorizontal = false;
+    bool scrollBarVertical = true;
+    bool autoHideScrollbars = true;
+    int32_t selectionType = 0;
+    bool columnsResizable = false;
+
+    // The row the last Change reported (0: none), and how deep we are in an
+    // operation of our own, during which the view's signals raise nothing.
+    uint64_t reportedId = 0;
+    int busy = 0;
+};
+
+namespace {
+
+// Marks an operation of the Listbox's own: the selection signals it causes
+// are looked at once, when it is done.
+class Busy {
+public:
+    explicit Busy(int& depth) : depth_(depth) { ++depth_; }
+    ~Busy() { --depth_; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    int& depth_;
+};
+
+int selectedRow(const QListView* view)
+{
+    const QItemSelectionModel* sm = view ? view->selectionModel() : nullptr;
+    if (!sm || !sm->hasSelection())
+        return -1;
+    int row = -1;
+    for (const QItemSelectionRange& range : sm->selection()) {
+        if (range.isValid() && (row < 0 || range.top() < row))
+            row = range.top();
+    }
+    return row;
+}
+
+QString firstLine(const String& text)
+{
+    const QString all = ToQString(text);
+    const qsizetype end = all.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    return end < 0 ? all : all.left(end);
+}
+
+} // namespace
+
+const ClassTable& Listbox::ClassTable_()
+{
+    static const ClassTable* table = [] {
+        using T = PropertyType;
+        const std::string L = "Listbox";
+        auto* t = RuntimeNewClass(RectControl::ClassTable_(), L, 0, 0, 0);
+        t->instanceSize = sizeof(Listbox);
+        t->allocate = []() -> Object* { return new Listbox; };
+        t->properties = {
+            Property<&Listbox::setBorder, &Listbox::Border>("Border", T::Boolean, L),
+            Property<&Listbox::setColumnCount, &Listbox::ColumnCount>("ColumnCount", T::Integer, L),
+            StoredProperty("ColumnWidths", T::String, L),
+            Property<&Listbox::setHasHeading, &Listbox::HasHeading>("HasHeading", T::Boolean, L),
+            StoredProperty("UseFocusRing", T::Boolean, L),
+            Property<&Listbox::setInitialValue, &Listbox::InitialValue>("InitialValue", T::String, L),
+            StoredProperty("HeadingIndex", T::Integer, L),
+            Property<&Listbox::setScrollBarHorizontal, &Listbox::ScrollBarHorizontal>(
+                "ScrollBarHorizontal", T::Boolean, L),
+            Property<&Listbox::setScrollBarVertical, &Listbox::ScrollBarVertical>(
+                "ScrollBarVertical", T::Boolean, L),
+            StoredProperty("GridLinesHorizontal", T::Integer, L),
+            StoredProperty("GridLinesVertical", T::Integer, L),
+            StoredProperty("DefaultRowHeight", T::Integer, L),
+            StoredProperty("ShowDropIndicator", T::Boolean, L),
+            StoredProperty("_ScrollWidth", T::Integer, L, /*hidden=*/true),
+            StoredProperty("_ScrollOffset", T::Integer, L, /*hidden=*/true),
+        };
+        DeclareFontProperties(*t, L);
+        for (PropertyDecl p : {
+                 StoredProperty("Hierarchical", T::Boolean, L),
+                 StoredProperty("EnableDrag", T::Boolean, L),
+                 StoredProperty("EnableDragReorder", T::Boolean, L),
+                 StoredProperty("RequiresSelection", T::Boolean, L),
+                 Property<&Listbox::setSelectionType, &Listbox::SelectionType>("SelectionType",
+                                                                              T::Integer, L),
+                 Property<&Listbox::setColumnsResizable, &Listbox::ColumnsResizable>(
+                     "ColumnsResizable", T::Boolean, L),
+                 Property<&Listbox::setAutoHideScrollbars, &Listbox::AutoHideScrollbars>(
+                     "AutoHideScrollbars", T::Boolean, L),
+                 StoredProperty("DataSource", T::String, L),
+                 StoredProperty("DataField", T::String, L),
+             })
+            t->properties.push_back(std::move(p));
+        t->events.push_back({"Change", "", nullptr});
+        return t;
+    }();
+    return *table;
+}
+
+Listbox::Listbox() : model_(std::make_unique<ListboxModel>()), settings_(std::make_unique<Settings>())
+{
+}
+
+Listbox::~Listbox() = default;
+
+QWidget* Listbox::createWidget()
+{
+    Settings& s = *settings_;
+    auto* frame = new QFrame;
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new QHeaderView(Qt::Horizontal, frame);
+    header->setModel(model_.get());
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setFocusPolicy(Qt::NoFocus);
+
+    auto* view = new QListView(frame);
+    view->setModel(model_.get());
+    view->setUniformItemSizes(true);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setIconSize(QSize(16, 16));
+    view->setFrameShape(QFrame::NoFrame);
+    view->setWordWrap(false);
+    view->setTextElideMode(Qt::ElideRight);
+    view->setDragEnabled(false);
+
+    layout->addWidget(header);
+    layout->addWidget(view, 1);
+    frame->setFocusProxy(view);
+
+    s.frame = frame;
+    s.view = view;
+    s.header = header;
+
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged,
+                     &signalContext_, [this] { selectionMayHaveChanged(); });
+    QObject::connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, header,
+                     &QHeaderView::setOffset);
+
+    frame->setFrameShape(s.border ? QFrame::StyledPanel : QFrame::NoFrame);
+    model_->setColumns(std::max(1, s.columnCount));
+    model_->setHeadings(firstLine(s.initialValue));
+    applyHeader();
+    applyScrollBars();
+    view->setSelectionMode(s.selectionType == 1 ? QAbstractItemView::ExtendedSelection
+                                                : QAbstractItemView::SingleSelection);
+    return frame;
+}
+
+QListView* Listbox::view() const
+{
+    return settings_->view;
+}
+
+QHeaderView* Listbox::header() const
+{
+    return settings_->header;
+}
+
+QAbstractItemModel* Listbox::model() const
+{
+    return model_.get();
+}
+
+ListboxModel& Listbox::rows(const char* operation) const
+{
+    constructedWidget(operation);
+    return *model_;
+}
+
+void Listbox::checkRow(int32_t row, int32_t count, const char* operation) const
+{
+    if (row < 0 || row >= count)
+        throw OutOfBoundsException("OutOfBoundsException: " + std::string(operation) + ": row " +
+                                   std::to_string(row) + " does not exist (ListCount " +
+                                   std::to_string(count) + ")");
+}
+
+// Our rule for Change: it follows the selected row by identity. Any change of
+// which row is selected raises it once, whether the user or code made it;
+// operations of our own (insert, remove, delete all, ListIndex set) look at
+// the selection once, when they are done, so a handler always sees a
+// consistent list. Rows inserted or removed around the selected row shift
+// ListIndex without a Change.
+void Listbox::selectionMayHaveChanged()
+{
+    Settings& s = *settings_;
+    if (s.busy > 0 || !s.view)
+        return;
+    const int row = selectedRow(s.view);
+    const uint64_t id = row < 0 ? 0 : model_->row(size_t(row)).id;
+    if (id == s.reportedId)
+        return;
+    s.reportedId = id;
+    raise("Change");
+}
+
+int32_t Listbox::ListCount() const
+{
+    return int32_t(rows("Listbox.ListCount").size());
+}
+
+int32_t Listbox::ListIndex() const
+{
+    rows("Listbox.ListIndex");
+    return selectedRow(settings_->view);
+}
+
+void Listbox::setListIndex(int32_t row)
+{
+    ListboxModel& m = rows("Listbox.ListIndex");
+    const int32_t count = int32_t(m.size());
+    if (row < -1 || row >= count)
+        throw OutOfBoundsException("OutOfBoundsException: Listbox.ListIndex: row " +
+                                   std::to_string(row) + " does not exist (ListCount " +
+                                   std::to_string(count) + ")");
+    {
+        Busy busy(settings_->busy);
+        QItemSelectionModel* sm = settings_->view->selectionModel();
+        if (row < 0) {
+            if (sm->hasSelection() || sm->currentIndex().isValid())
+                sm->clear();
+        } else {
+            sm->setCurrentIndex(m.index(row, 0),
+                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+    }
+    selectionMayHaveChanged();
+}
+
+void Listbox::InsertRow(int32_t row, const String& text, int32_t indent)
+{
+    ListboxModel& m = rows("Listbox.InsertRow");
+    const int32_t count = int32_t(m.size());
+    if (row < 0 || row > count)
+        throw OutOfBoundsException("OutOfBoundsException: Listbox.InsertRow: row " +
+                                   std::to_string(row) + " is not a place to insert (ListCount " +
+                                   std::to_string(count) + ")");
+    {
+        Busy busy(settings_->busy);
+        m.insert(row, text, indent);
+    }
+    selectionMayHaveChanged();
+}
+
+void Listbox::AddRow(const String& text)
+{
+    ListboxModel& m = rows("Listbox.AddRow");
+    {
+        Busy busy(settings_->busy);
+        m.insert(int(m.size()), text, 0);
+    }
+    selectionMayHaveChanged();
+}
+
+void Listbox::RemoveRow(int32_t row)
+{
+    ListboxModel& m = rows("Listbox.RemoveRow");
+    checkRow(row, int32_t(m.size()), "Listbox.RemoveRow");
+    {
+        Busy busy(settings_->busy);
+        // In single selection a view moves the current row, and with it the
+        // selection, to a neighbour of a removed current row: take the
+        // current row off it first so that the selection just goes.
+        QItemSelectionModel* sm = settings_->view->selectionModel();
+        if (sm->currentIndex().isValid() && sm->currentIndex().row() == row)
+            sm->clearCurrentIndex();
+        m.remove(row);
+    }
+    selectionMayHaveChanged();
+}
+
+void Listbox::DeleteAllRows()
+{
+    ListboxModel& m = rows("Listbox.DeleteAllRows");
+    {
+        Busy busy(settings_->busy);
+        m.clear();
+    }
+    selectionMayHaveChanged();
+}
+
+String Listbox::List(int32_t row) const
+{
+    const ListboxModel& m = rows("Listbox.List");
+    checkRow(row, int32_t(m.size()), "Listbox.List");
+    const ListboxModel::Row& r = m.row(size_t(row));
+    return r.raw.empty() ? FromQString(r.text) : r.raw;
+}
+
+void Listbox::setList(int32_t row, const String& text)
+{
+    ListboxModel& m = rows("Listbox.List");
+    checkRow(row, int32_t(m.size()), "Listbox.List");
+    m.setText(row, text);
+}
+
+Variant Listbox::RowTag(int32_t row) const
+{
+    const ListboxModel& m = rows("Listbox.RowTag");
+    checkRow(row, int32_t(m.size()), "Listbox.RowTag");
+    return m.row(size_t(row)).tag;
+}
+
+void Listbox::setRowTag(int32_t row, const Variant& value)
+{
+    ListboxModel& m = rows("Listbox.RowTag");
+    checkRow(row, int32_t(m.size()), "Listbox.RowTag");
+    m.row(size_t(row)).tag = value;
+}
+
+Ref<Picture> Listbox::RowPicture(int32_t row) const
+{
+    const ListboxModel& m = rows("Listbox.RowPicture");
+    checkRow(row, int32_t(m.size()), "Listbox.RowPicture");
+    return m.row(size_t(row)).picture;
+}
+
+void Listbox::setRowPicture(int32_t row, const Ref<Picture>& picture)
+{
+    ListboxModel& m = rows("Listbox.RowPicture");
+    checkRow(row, int32_t(m.size()), "Listbox.RowPicture");
+    m.setPicture(row, picture);
+}
+
+String Listbox::InitialValue() const
+{
+    CheckUIThread("Listbox.InitialValue");
+    return settings_->initialValue;
+}
+
+void Listbox::setInitialValue(const String& value)
+{
+    CheckUIThread("Listbox.InitialValue");
+    settings_->initialValue = value;
+    model_->setHeadings(firstLine(value));
+}
+
+bool Listbox::HasHeading() const
+{
+    CheckUIThread("Listbox.HasHeading");
+    return settings_->hasHeading;
+}
+
+void Listbox::setHasHeading(bool on)
+{
+    CheckUIThread("Listbox.HasHeading");
+    settings_->hasHeading = on;
+    applyHeader();
+}
+
+int32_t Listbox::ColumnCount() const
+{
+    CheckUIThread("Listbox.ColumnCount");
+    return settings_->columnCount;
+}
+
+void Listbox::setColumnCount(int32_t count)
+{
+    CheckUIThread("Listbox.ColumnCount");
+    settings_->columnCount = std::clamp(count, 1, 256);
+    model_->setColumns(settings_->columnCount);
+    applyHeader();
+}
+
+void Listbox::applyHeader()
+{
+    QHeaderView* header = settings_->header;
+    if (!header)
+        return;
+    header->setVisible(settings_->hasHeading);
+    header->setStretchLastSection(true);
+    header->setSectionResizeMode(settings_->columnsResizable ? QHeaderView::Interactive
+                                                             : QHeaderView::Stretch);
+}
+
+bool Listbox::Border() const
+{
+    CheckUIThread("Listbox.Border");
+    return settings_->border;
+}
+
+void Listbox::setBorder(bool on)
+{
+    CheckUIThread("Listbox.Border");
+    settings_->border = on;
+    if (settings_->frame)
+        settings_->frame->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame);
+}
+
+bool Listbox::ScrollBarHorizontal() const
+{
+    CheckUIThread("Listbox.ScrollBarHorizontal");
+    return settings_->scrollBarHorizontal;
+}
+
+void Listbox::setScrollBarHorizontal(bool on)
+{
+    CheckUIThread("Listbox.ScrollBarHorizontal");
+    settings_->scrollBarHorizontal = on;
+    applyScrollBars();
+}
+
+bool Listbox::ScrollBarVertical() const
+{
+    CheckUIThread("Listbox.ScrollBarVertical");
+    return settings_->scrollBarVertical;
+}
+
+void Listbox::setScrollBarVertical(bool on)
+{
+    CheckUIThread("Listbox.ScrollBarVertical");
+    settings_->scrollBarVertical = on;
+    applyScrollBars();
+}
+
+bool Listbox::AutoHideScrollbars() const
+{
+    CheckUIThread("Listbox.AutoHideScrollbars");
+    return settings_->autoHideScrollbars;
+}
+
+void Listbox::setAutoHideScrollbars(bool on)
+{
+    CheckUIThread("Listbox.AutoHideScrollbars");
+    settings_->autoHideScrollbars = on;
+    applyScrollBars();
+}
+
+void Listbox::applyScrollBars()
+{
+    QListView* view = settings_->view;
+    if (!view)
+        return;
+    auto policy = [this](bool shown) {
+        if (!shown)
+            return Qt::ScrollBarAlwaysOff;
+        return settings_->autoHideScrollbars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn;
+    };
+    view->setHorizontalScrollBarPolicy(policy(settings_->scrollBarHorizontal));
+    view->setVerticalScrollBarPolicy(policy(settings_->scrollBarVertical));
+}
+
+int32_t Listbox::SelectionType() const
+{
+    CheckUIThread("Listbox.SelectionType");
+    return settings_->selectionType;
+}
+
+void Listbox::setSelectionType(int32_t type)
+{
+    CheckUIThread("Listbox.SelectionType");
+    settings_->selectionType = type;
+    if (settings_->view)
+        settings_->view->setSelectionMode(type == 1 ? QAbstractItemView::ExtendedSelection
+                                                    : QAbstractItemView::SingleSelection);
+}
+
+bool Listbox::ColumnsResizable() const
+{
+    CheckUIThread("Listbox.ColumnsResizable");
+    return settings_->columnsResizable;
+}
+
+void Listbox::setColumnsResizable(bool on)
+{
+    CheckUIThread("Listbox.ColumnsResizable");
+    settings_->columnsResizable = on;
+    applyHeader();
+}
+
+} // namespace fw

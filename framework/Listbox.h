@@ -2,8 +2,12 @@
 
 #include "Control.h"
 
+#include <QObject>
+
 #include <memory>
 
+class QAbstractItemModel;
+class QHeaderView;
 class QListView;
 
 namespace fw {
@@ -12,7 +16,14 @@ class Picture;
 class ListboxModel;
 
 // A list of rows, each with its text, a stored value and a picture; row 0 on
-// top. Drawn by a QListView over a model of its own, with a heading above.
+// top. Drawn by a QListView over a model of its own, with a heading (a
+// QHeaderView on the same model) above it in a container widget.
+//
+// Change rule: Change is raised whenever the selected row changes, by the
+// user or by code (ListIndex set, the selected row removed, DeleteAllRows
+// with a selection), and only then. The selected row is followed by its
+// identity, not its number: inserting or removing other rows shifts
+// ListIndex silently, and selecting the row already selected raises nothing.
 class Listbox : public RectControl {
 public:
     static const ClassTable& ClassTable_();
@@ -20,10 +31,14 @@ public:
     ~Listbox() override;
 
     int32_t ListCount() const;
-    // The selected row, -1 for none.
+    // The selected row, -1 for none (the first selected row when several are).
     int32_t ListIndex() const;
+    // -1 clears the selection; a row that does not exist raises
+    // OutOfBoundsException.
     void setListIndex(int32_t row);
 
+    // Inserts a row before `row` (0 to ListCount); another row raises
+    // OutOfBoundsException. The text is UTF-8; invalid bytes show as U+FFFD.
     void InsertRow(int32_t row, const String& text, int32_t indent = 0);
     void AddRow(const String& text);
     void RemoveRow(int32_t row);
@@ -31,31 +46,56 @@ public:
 
     // Row access; a row that does not exist raises OutOfBoundsException.
     String List(int32_t row) const;
+    void setList(int32_t row, const String& text);
     Variant RowTag(int32_t row) const;
     void setRowTag(int32_t row, const Variant& value);
     Ref<Picture> RowPicture(int32_t row) const;
     // Setting the picture a row already shows changes nothing and signals nothing.
     void setRowPicture(int32_t row, const Ref<Picture>& picture);
 
-    // The heading: one text per column, separated by tabs.
+    // The heading: its first line, one text per column separated by tabs.
     String InitialValue() const;
     void setInitialValue(const String& value);
     bool HasHeading() const;
     void setHasHeading(bool on);
-
-    QListView* view() const;
+    int32_t ColumnCount() const;
+    void setColumnCount(int32_t count);
 
     // Design-time properties with an effect on the view.
-    // (Declared in the class table; see Listbox.cpp.)
+    bool Border() const;
+    void setBorder(bool on);
+    bool ScrollBarHorizontal() const;
+    void setScrollBarHorizontal(bool on);
+    bool ScrollBarVertical() const;
+    void setScrollBarVertical(bool on);
+    bool AutoHideScrollbars() const;
+    void setAutoHideScrollbars(bool on);
+    // 0 single selection, 1 multiple.
+    int32_t SelectionType() const;
+    void setSelectionType(int32_t type);
+    bool ColumnsResizable() const;
+    void setColumnsResizable(bool on);
+
+    // Qt side, for tests and tools: nil before Constructor.
+    QListView* view() const;
+    QHeaderView* header() const;
+    QAbstractItemModel* model() const;
 
 protected:
     QWidget* createWidget() override;
-    void applyFont() override;
 
 private:
+    ListboxModel& rows(const char* operation) const;
+    void checkRow(int32_t row, int32_t count, const char* operation) const;
+    void applyScrollBars();
+    void applyHeader();
+    // Raises Change when the selected row is another than the one last seen.
+    void selectionMayHaveChanged();
+
     std::unique_ptr<ListboxModel> model_;
     struct Settings;
     std::unique_ptr<Settings> settings_;
+    QObject signalContext_; // receives the view's signals; goes with the control
 };
 
 } // namespace fw

@@ -3,6 +3,7 @@
 #include "Variant.h"
 
 #include <QIcon>
+#include <QSize>
 
 namespace fw {
 
@@ -11,7 +12,10 @@ class Picture : public Object {
 public:
     static const ClassTable& ClassTable_();
 
-    // The picture of that name among the application's resources, or nil.
+    // The picture of that name among the application's Qt resources: the
+    // first that exists of ":/<name>.png" and ":/<name>". Nil when neither
+    // exists or the one found can't be read as an image. UI thread only (the
+    // picture becomes a QPixmap): elsewhere ThreadAccessingUIException.
     static Ref<Picture> OpenFromApp_(const String& name);
 
     int32_t Width() const;

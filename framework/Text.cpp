@@ -1,5 +1,6 @@
 #include "Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -32,6 +33,50 @@ namespace {
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// The power of ten of the first significant digit of a number written as
+// digits, an optional point and fraction, and an optional whole exponent
+// ("123.4" gives 2, "0.05" gives -2, "5e-3" gives -3), held within +-2^40.
+// For a number out of a double's range it tells too large (>= 0) from too
+// small (< 0): the sign of the exponent alone doesn't ("1" followed by 400
+// zeros "e-5" is too large, "0." followed by 400 zeros "1" too small).
+int64_t decimalOrder(const char* p, const char* end)
+{
+    constexpr int64_t kLimit = int64_t(1) << 40;
+    int64_t order = 0;
+    bool significant = false;
+    while (p < end && isDigit(*p)) {
+        if (*p != '0')
+            significant = true;
+        if (significant)
+            order = std::min(order + 1, kLimit);
+        ++p;
+    }
+    if (significant)
+        --order; // "123" is of order 2
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && isDigit(*p)) {
+            if (!significant) {
+                order = std::max(order - 1, -kLimit);
+                if (*p != '0')
+                    significant = true;
+            }
+            ++p;
+        }
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool negative = false;
+        if (p < end && (*p == '+' || *p == '-'))
+            negative = *p++ == '-';
+        int64_t exponent = 0;
+        while (p < end && isDigit(*p))
+            exponent = std::min(exponent * 10 + (*p++ - '0'), kLimit);
+        order += negative ? -exponent : exponent;
+    }
+    return order;
 }
 
 } // namespace
@@ -80,13 +125,10 @@ double Val(const String& text)
     double value = 0;
     auto [ptr, ec] = std::from_chars(text.data() + start, text.data() + i, value);
     (void)ptr;
-    if (ec == std::errc::result_out_of_range) {
-        // Out of range is too large or too small; which one the exponent's sign tells.
-        const String number = text.substr(start, i - start);
-        const size_t e = number.find_first_of("eE");
-        const bool tiny = e != String::npos && e + 1 < number.size() && number[e + 1] == '-';
-        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-    }
+    if (ec == std::errc::result_out_of_range)
+        value = decimalOrder(text.data() + start, text.data() + i) < 0
+                    ? 0.0
+                    : std::numeric_limits<double>::infinity();
     return negative ? -value : value;
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+
+// Helpers for the tests of the framework's controls: connecting plain
+// functions to control events, and catching exceptions that escape handlers.
+
+#include "framework/Delegate.h"
+#include "framework/Runtime.h"
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace controls_test {
+
+// Connects `handler` to `event` of `control` through an unbound delegate,
+// as the runtime connects a program's handlers. At most 32 per test.
+void On(fw::Object& control, const char* event, std::function<void(fw::Object&)> handler);
+
+// Every event that reached a handler connected with Record, in order, as
+// "Event" (the sender is not part of the entry).
+std::vector<std::string>& Events();
+void Record(fw::Object& control, const char* event);
+// How many times `event` was recorded.
+int Count(const std::string& event);
+
+// Messages of exceptions that escaped handlers (the runtime's unhandled
+// exception path), instead of the default handling.
+std::vector<std::string>& Escaped();
+
+// Resets the handlers, the event record and the escaped exceptions; call at
+// the start of each test (the fixture below does).
+void Reset();
+
+} // namespace controls_test

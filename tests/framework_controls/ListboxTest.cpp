@@ -1,0 +1,406 @@
+// Listbox: rows, tags, pictures, selection and its Change event.
+
+#include "ControlTestSupport.h"
+
+#include "framework/Listbox.h"
+#include "framework/Picture.h"
+#include "framework/PropertyList.h"
+#include "framework/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QIcon>
+#include <QListView>
+#include <QMainWindow>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <thread>
+
+using controls_test::Count;
+using controls_test::Events;
+
+namespace {
+
+class FwListboxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        controls_test::Reset();
+        lb = fw::New<fw::Listbox>();
+        lb->Constructor();
+        controls_test::Record(*lb, "Change");
+    }
+
+    void fill(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            lb->AddRow("row " + std::to_string(i));
+    }
+
+    // Shows the list on a window, laid out, for mouse input.
+    fw::Ref<fw::Window> showOnWindow()
+    {
+        auto w = fw::New<fw::Window>();
+        w->setWidth(400);
+        w->setHeight(300);
+        lb->setLeft(0);
+        lb->setTop(0);
+        lb->setWidth(400);
+        lb->setHeight(300);
+        w->AddControl_("Listbox1", lb);
+        w->Show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w->widget()));
+        QCoreApplication::processEvents();
+        return w;
+    }
+
+    void clickRow(int row)
+    {
+        QListView* v = lb->view();
+        const QRect r = v->visualRect(lb->model()->index(row, 0));
+        ASSERT_TRUE(r.isValid());
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    static fw::Ref<fw::Picture> picture()
+    {
+        return fw::New<fw::Picture>();
+    }
+
+    fw::Ref<fw::Listbox> lb;
+};
+
+} // namespace
+
+TEST_F(FwListboxTest, InsertAtTopAddAndRemove)
+{
+    EXPECT_EQ(lb->ListCount(), 0);
+    EXPECT_EQ(lb->ListIndex(), -1);
+    lb->InsertRow(0, "b");
+    lb->InsertRow(0, "a");
+    lb->AddRow("c");
+    lb->InsertRow(3, "d"); // at the end
+    ASSERT_EQ(lb->ListCount(), 4);
+    EXPECT_EQ(lb->List(0), "a");
+    EXPECT_EQ(lb->List(1), "b");
+    EXPECT_EQ(lb->List(2), "c");
+    EXPECT_EQ(lb->List(3), "d");
+    lb->RemoveRow(3);
+    lb->RemoveRow(0);
+    ASSERT_EQ(lb->ListCount(), 2);
+    EXPECT_EQ(lb->List(0), "b");
+    EXPECT_EQ(lb->model()->rowCount(), 2);
+    EXPECT_EQ(lb->model()->data(lb->model()->index(1, 0)).toString(), "c");
+    lb->DeleteAllRows();
+    EXPECT_EQ(lb->ListCount(), 0);
+    EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(FwListboxTest, OutOfRangeRaisesOutOfBoundsNamingRowAndCount)
+{
+    fill(3);
+    auto expectOOB = [](auto&& f, const std::string& row) {
+        try {
+            f();
+            ADD_FAILURE() << "no exception";
+        } catch (const fw::OutOfBoundsException& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find("row " + row), std::string::npos) << m;
+            EXPECT_NE(m.find("ListCount 3"), std::string::npos) << m;
+        }
+    };
+    expectOOB([&] { lb->RowTag(3); }, "3");
+    expectOOB([&] { lb->setRowTag(-1, fw::Variant("x")); }, "-1");
+    expectOOB([&] { lb->setRowPicture(7, nullptr); }, "7");
+    expectOOB([&] { lb->RowPicture(3); }, "3");
+    expectOOB([&] { lb->List(3); }, "3");
+    expectOOB([&] { lb->RemoveRow(3); }, "3");
+    expectOOB([&] { lb->InsertRow(4, "x"); }, "4");
+    expectOOB([&] { lb->InsertRow(-1, "x"); }, "-1");
+    expectOOB([&] { lb->setListIndex(3); }, "3");
+    expectOOB([&] { lb->setListIndex(-2); }, "-2");
+    EXPECT_EQ(lb->ListCount(), 3);
+    EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(FwListboxTest, TagsAreVariantsThatTravelWithTheirRows)
+{
+    lb->InsertRow(0, "one");
+    lb->setRowTag(0, fw::Variant(fw::String("192.0.2.7")));
+    lb->InsertRow(0, "two");
+    lb->setRowTag(0, fw::Variant(int32_t(5)));
+    EXPECT_EQ(lb->RowTag(1).toString(), "192.0.2.7");
+    EXPECT_TRUE(lb->RowTag(1).isString());
+    EXPECT_EQ(lb->RowTag(0).toInteger(), 5);
+    lb->AddRow("three");
+    EXPECT_TRUE(lb->RowTag(2).isNil());
+    lb->RemoveRow(0);
+    EXPECT_EQ(lb->RowTag(0).toString(), "192.0.2.7");
+}
+
+TEST_F(FwListboxTest, PicturesShowAsDecorationAndSameValueSignalsNothing)
+{
+    fill(3);
+    auto a = picture();
+    auto b = picture();
+    QSignalSpy changed(lb->model(), &QAbstractItemModel::dataChanged);
+
+    lb->setRowPicture(1, a);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 1);
+    EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 1);
+    EXPECT_EQ(changed[0][2].value<QList<int>>(), QList<int>{Qt::DecorationRole});
+    EXPECT_EQ(lb->RowPicture(1).get(), a.get());
+    EXPECT_TRUE(lb->model()->data(lb->model()->index(1, 0), Qt::DecorationRole).canConvert<QIcon>());
+
+    changed.clear();
+    lb->setRowPicture(1, a); // the picture it shows
+    EXPECT_EQ(changed.count(), 0);
+    lb->setRowPicture(0, nullptr); // nil on a row without a picture
+    EXPECT_EQ(changed.count(), 0);
+
+    lb->setRowPicture(1, b);
+    lb->setRowPicture(1, nullptr);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(lb->RowPicture(1), nullptr);
+    EXPECT_FALSE(lb->model()->data(lb->model()->index(1, 0), Qt::DecorationRole).isValid());
+    EXPECT_EQ(lb->view()->iconSize(), QSize(16, 16));
+}
+
+TEST_F(FwListboxTest, PictureIsSharedNotCopied)
+{
+    auto a = picture();
+    const int before = a->referenceCount();
+    fill(10);
+    for (int i = 0; i < 10; ++i)
+        lb->setRowPicture(i, a);
+    EXPECT_EQ(a->referenceCount(), before + 10);
+    lb->DeleteAllRows();
+    EXPECT_EQ(a->referenceCount(), before);
+}
+
+TEST_F(FwListboxTest, TextOfAnyBytesShowsAndReadsBack)
+{
+    const std::string valid = "Grüße → 👋";
+    const std::string withControls = std::string("a\0b\rc\nd", 7);
+    const std::string invalid = std::string("ok\xFF\xFE\xC3", 5) + "end";
+    lb->AddRow(valid);
+    lb->AddRow(withControls);
+    lb->AddRow(invalid);
+    lb->AddRow("");
+    lb->AddRow("last");
+    QAbstractItemModel* m = lb->model();
+    EXPECT_EQ(m->data(m->index(0, 0)).toString(), QString::fromUtf8(valid.c_str()));
+    EXPECT_EQ(m->data(m->index(1, 0)).toString().size(), 7);
+    EXPECT_EQ(m->data(m->index(1, 0)).toString().at(1), QChar(0));
+    const QString shown = m->data(m->index(2, 0)).toString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("ok")));
+    EXPECT_TRUE(shown.contains(QChar(0xFFFD)));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("end")));
+    EXPECT_EQ(lb->List(0), valid);
+    EXPECT_EQ(lb->List(1), withControls);
+    EXPECT_EQ(lb->List(2), invalid);
+    EXPECT_EQ(lb->List(3), "");
+    EXPECT_EQ(lb->List(4), "last");
+}
+
+TEST_F(FwListboxTest, ChangeOncePerRealChangeByCode)
+{
+    fill(5);
+    lb->setListIndex(2);
+    EXPECT_EQ(lb->ListIndex(), 2);
+    EXPECT_EQ(Count("Change"), 1);
+    lb->setListIndex(2); // no change
+    EXPECT_EQ(Count("Change"), 1);
+    lb->setListIndex(4);
+    EXPECT_EQ(Count("Change"), 2);
+    lb->setListIndex(-1);
+    EXPECT_EQ(lb->ListIndex(), -1);
+    EXPECT_EQ(Count("Change"), 3);
+    lb->setListIndex(-1); // no change
+    EXPECT_EQ(Count("Change"), 3);
+}
+
+TEST_F(FwListboxTest, SelectionShiftsSilentlyOnInsertAndRemoveOfOtherRows)
+{
+    fill(5);
+    lb->setListIndex(2);
+    Events().clear();
+    lb->InsertRow(0, "new top");
+    EXPECT_EQ(lb->ListIndex(), 3);
+    EXPECT_EQ(lb->List(3), "row 2");
+    lb->AddRow("new bottom");
+    lb->RemoveRow(lb->ListCount() - 1);
+    lb->RemoveRow(0);
+    EXPECT_EQ(lb->ListIndex(), 2);
+    lb->RemoveRow(4);
+    EXPECT_EQ(lb->ListIndex(), 2);
+    EXPECT_EQ(lb->List(2), "row 2");
+    EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(FwListboxTest, RemovingTheSelectedRowOrAllRowsRaisesChangeAndClears)
+{
+    fill(5);
+    lb->setListIndex(4);
+    Events().clear();
+    std::vector<int32_t> seen;
+    controls_test::On(*lb, "Change", [&](fw::Object& s) {
+        seen.push_back(static_cast<fw::Listbox&>(s).ListIndex());
+    });
+    lb->RemoveRow(4); // the last row, selected: no neighbour takes over
+    EXPECT_EQ(lb->ListIndex(), -1);
+    EXPECT_EQ(Count("Change"), 1);
+    EXPECT_EQ(seen, std::vector<int32_t>{-1});
+
+    lb->setListIndex(1);
+    lb->RemoveRow(1); // in the middle
+    EXPECT_EQ(lb->ListIndex(), -1);
+    EXPECT_EQ(Count("Change"), 3);
+
+    lb->setListIndex(0);
+    lb->DeleteAllRows();
+    EXPECT_EQ(lb->ListIndex(), -1);
+    EXPECT_EQ(lb->ListCount(), 0);
+    EXPECT_EQ(Count("Change"), 5);
+    EXPECT_EQ(seen.back(), -1);
+
+    lb->DeleteAllRows(); // nothing selected: nothing raised
+    EXPECT_EQ(Count("Change"), 5);
+}
+
+TEST_F(FwListboxTest, UserClickRaisesChangeOnceAndHandlerMayClearSelection)
+{
+    fill(20);
+    auto w = showOnWindow();
+    clickRow(3);
+    EXPECT_EQ(lb->ListIndex(), 3);
+    EXPECT_EQ(Count("Change"), 1);
+    clickRow(3); // the same row again
+    EXPECT_EQ(Count("Change"), 1);
+    QTest::keyClick(lb->view(), Qt::Key_Down);
+    EXPECT_EQ(lb->ListIndex(), 4);
+    EXPECT_EQ(Count("Change"), 2);
+
+    // The program's catch-all: its handler clears the selection inside
+    // Change, which raises Change again (finding none).
+    std::vector<int32_t> seen;
+    controls_test::On(*lb, "Change", [&](fw::Object& s) {
+        auto& list = static_cast<fw::Listbox&>(s);
+        seen.push_back(list.ListIndex());
+        if (list.ListIndex() >= 0)
+            list.setListIndex(-1);
+    });
+    clickRow(7);
+    EXPECT_EQ(lb->ListIndex(), -1);
+    EXPECT_EQ(seen, (std::vector<int32_t>{7, -1}));
+    EXPECT_TRUE(controls_test::Escaped().empty());
+}
+
+TEST_F(FwListboxTest, HeadingAndDesignProperties)
+{
+    fw::PropertyListWriter list;
+    list.boolean("Border", true)
+        .integer("ColumnCount", 1)
+        .boolean("HasHeading", true)
+        .string("InitialValue", "@Time-hh:mm.ss --> SourceIP:Port --> Message")
+        .boolean("ScrollbarHorizontal", false)
+        .boolean("ScrollBarVertical", true)
+        .string("TextFont", "System")
+        .single("TextSize", 14)
+        .integer("SelectionType", 0)
+        .boolean("AutoHideScrollbars", true);
+    fw::SetProperties_(*lb, list.bytes());
+    QHeaderView* header = lb->header();
+    ASSERT_NE(header, nullptr);
+    EXPECT_FALSE(header->isHidden());
+    EXPECT_EQ(header->count(), 1);
+    EXPECT_EQ(lb->model()->headerData(0, Qt::Horizontal).toString(),
+              QStringLiteral("@Time-hh:mm.ss --> SourceIP:Port --> Message"));
+    EXPECT_EQ(lb->InitialValue(), "@Time-hh:mm.ss --> SourceIP:Port --> Message");
+    EXPECT_EQ(lb->view()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(lb->view()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(lb->view()->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_TRUE(lb->view()->uniformItemSizes());
+    EXPECT_DOUBLE_EQ(lb->view()->font().pointSizeF(), 14.0);
+    EXPECT_EQ(lb->model()->rowCount(), 0); // the heading is no row
+
+    // Several columns: one heading per tab-separated text.
+    lb->setColumnCount(3);
+    lb->setInitialValue("A\tB\tC");
+    EXPECT_EQ(header->count(), 3);
+    EXPECT_EQ(lb->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("C"));
+
+    lb->setHasHeading(false);
+    EXPECT_TRUE(header->isHidden());
+    lb->setScrollBarHorizontal(true);
+    lb->setAutoHideScrollbars(false);
+    EXPECT_EQ(lb->view()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    lb->setSelectionType(1);
+    EXPECT_EQ(lb->view()->selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+TEST_F(FwListboxTest, UnconstructedAndOffThreadUseRaise)
+{
+    auto raw = fw::New<fw::Listbox>();
+    EXPECT_THROW(raw->ListCount(), fw::NilObjectException);
+    EXPECT_THROW(raw->InsertRow(0, "x"), fw::NilObjectException);
+    EXPECT_THROW(raw->setListIndex(-1), fw::NilObjectException);
+
+    bool raised = false;
+    std::thread t([&] {
+        try {
+            lb->ListCount();
+        } catch (const fw::ThreadAccessingUIException&) {
+            raised = true;
+        }
+    });
+    t.join();
+    EXPECT_TRUE(raised);
+}
+
+// The log's work per datagram: a row in at the top, the oldest out at the
+// bottom, every row's picture set (mostly to the one it shows). Generous
+// bounds: this guards against a slow structure, not a slow machine.
+TEST_F(FwListboxTest, LogWorkloadIsFast)
+{
+    auto w = showOnWindow();
+    auto a = picture();
+    auto b = picture();
+    const int rows = 1000;
+    for (int i = 0; i < rows; ++i) {
+        lb->InsertRow(0, "@12:00.00 --> 192.0.2.7:6060 --> warm-up");
+        lb->setRowTag(0, fw::Variant(fw::String("192.0.2.7")));
+        lb->setRowPicture(0, b);
+    }
+    lb->setListIndex(500);
+    Events().clear();
+    QElapsedTimer timer;
+    timer.start();
+    const int datagrams = 2000;
+    for (int d = 0; d < datagrams; ++d) {
+        lb->InsertRow(0, "@12:00.01 --> 192.0.2.8:6060 --> payload " + std::to_string(d));
+        lb->setRowTag(0, fw::Variant(fw::String(d % 2 ? "192.0.2.8" : "192.0.2.7")));
+        lb->setRowPicture(0, b);
+        while (lb->ListCount() > rows) {
+            if (lb->ListIndex() == lb->ListCount() - 1)
+                lb->setListIndex(-1);
+            lb->RemoveRow(lb->ListCount() - 1);
+        }
+        for (int32_t j = 0; j <= lb->ListCount() - 1; ++j)
+            lb->setRowPicture(j, lb->RowTag(j).toString() == "192.0.2.8" ? a : b);
+        if (d % 50 == 0)
+            QCoreApplication::processEvents(); // lets the view lay out and paint
+    }
+    const qint64 ms = timer.elapsed();
+    EXPECT_EQ(lb->ListCount(), rows);
+    EXPECT_LT(ms, 20000) << ms << " ms for " << datagrams << " datagrams";
+    std::printf("[ perf ] %d datagrams x %d rows: %lld ms\n", datagrams, rows, (long long)ms);
+    // The selected row was pushed off the end: one Change.
+    EXPECT_EQ(Count("Change"), 1);
+}

@@ -1,0 +1,146 @@
+// fw::Picture loaded from the test's Qt resources, and fw::Date with and
+// without the test clock.
+
+#include "framework/ClassTable.h"
+#include "framework/Date.h"
+#include "framework/Picture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+#include <thread>
+
+namespace {
+
+TEST(FwPicture, OpensAPngByItsNameWithoutSuffix)
+{
+    fw::Ref<fw::Picture> p = fw::Picture::OpenFromApp_("sample_16x16");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Width(), 16);
+    EXPECT_EQ(p->Height(), 16);
+    EXPECT_FALSE(p->icon().isNull());
+    EXPECT_FALSE(p->icon().pixmap(16, 16).isNull());
+    EXPECT_EQ(&p->classTable(), &fw::Picture::ClassTable_());
+    EXPECT_EQ(p->classTable().name, "Picture");
+    EXPECT_EQ(p->referenceCount(), 1);
+}
+
+TEST(FwPicture, TakesTheNameWithPngSuffixFirst)
+{
+    // Both "both.png" (8 by 4) and "both" (5 by 7) exist.
+    fw::Ref<fw::Picture> p = fw::Picture::OpenFromApp_("both");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Width(), 8);
+    EXPECT_EQ(p->Height(), 4);
+}
+
+TEST(FwPicture, FallsBackToTheBareName)
+{
+    fw::Ref<fw::Picture> p = fw::Picture::OpenFromApp_("noext");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Width(), 3);
+    EXPECT_EQ(p->Height(), 3);
+    // The full name works too: ":/sample_16x16.png" is the bare name's match.
+    EXPECT_TRUE(fw::Picture::OpenFromApp_("sample_16x16.png"));
+}
+
+TEST(FwPicture, MissingOrUnreadableGivesNil)
+{
+    EXPECT_FALSE(fw::Picture::OpenFromApp_("no_such_picture"));
+    EXPECT_FALSE(fw::Picture::OpenFromApp_(""));
+    EXPECT_FALSE(fw::Picture::OpenFromApp_("broken"));       // not an image
+    EXPECT_FALSE(fw::Picture::OpenFromApp_("forwd_16x16"));  // the program's, not in this test
+    EXPECT_FALSE(fw::Picture::OpenFromApp_(std::string(5000, 'x')));
+}
+
+TEST(FwPicture, LoadCountCountsEveryAttempt)
+{
+    const int before = fw::PictureLoadCount();
+    fw::Picture::OpenFromApp_("sample_16x16");
+    fw::Picture::OpenFromApp_("no_such_picture");
+    fw::Picture::OpenFromApp_("broken");
+    EXPECT_EQ(fw::PictureLoadCount(), before + 3);
+}
+
+TEST(FwPicture, OffTheUiThreadRaisesThreadAccessingUIException)
+{
+    bool raised = false;
+    std::thread worker([&] {
+        try {
+            fw::Picture::OpenFromApp_("sample_16x16");
+        } catch (const fw::ThreadAccessingUIException&) {
+            raised = true;
+        }
+    });
+    worker.join();
+    EXPECT_TRUE(raised);
+}
+
+class FwDate : public ::testing::Test {
+protected:
+    void TearDown() override { fw::SetClockForTesting(nullptr); }
+};
+
+TEST_F(FwDate, ANewDateHoldsTheCurrentLocalTime)
+{
+    // Taken between two readings of the clock; retried should a second tick
+    // over between them.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const QDateTime before = QDateTime::currentDateTime();
+        fw::Ref<fw::Date> d = fw::New<fw::Date>();
+        const QDateTime after = QDateTime::currentDateTime();
+        if (before.time().second() != after.time().second())
+            continue;
+        EXPECT_EQ(d->Year(), before.date().year());
+        EXPECT_EQ(d->Month(), before.date().month());
+        EXPECT_EQ(d->Day(), before.date().day());
+        EXPECT_EQ(d->Hour(), before.time().hour());
+        EXPECT_EQ(d->Minute(), before.time().minute());
+        EXPECT_EQ(d->Second(), before.time().second());
+        EXPECT_EQ(d->classTable().name, "Date");
+        return;
+    }
+    FAIL() << "the clock kept ticking over a second";
+}
+
+TEST_F(FwDate, TheTestClockSetsTheFieldsWhileSet)
+{
+    int calls = 0;
+    fw::SetClockForTesting([&] {
+        ++calls;
+        return fw::LocalTime{2024, 2, 29, 9, 5, 7};
+    });
+    fw::Ref<fw::Date> d = fw::New<fw::Date>();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(d->Year(), 2024);
+    EXPECT_EQ(d->Month(), 2);
+    EXPECT_EQ(d->Day(), 29);
+    EXPECT_EQ(d->Hour(), 9);
+    EXPECT_EQ(d->Minute(), 5);
+    EXPECT_EQ(d->Second(), 7);
+
+    // Fields are taken once, when the Date is made.
+    fw::SetClockForTesting([] { return fw::LocalTime{2000, 1, 1, 23, 59, 59}; });
+    EXPECT_EQ(d->Hour(), 9);
+    fw::Ref<fw::Date> e = fw::New<fw::Date>();
+    EXPECT_EQ(e->Hour(), 23);
+    EXPECT_EQ(e->Minute(), 59);
+    EXPECT_EQ(e->Second(), 59);
+
+    // Unset, the real clock is back.
+    fw::SetClockForTesting(nullptr);
+    fw::Ref<fw::Date> f = fw::New<fw::Date>();
+    EXPECT_EQ(f->Year(), QDateTime::currentDateTime().date().year());
+}
+
+TEST_F(FwDate, CanBeMadeOnAnyThread)
+{
+    int hour = -1;
+    std::thread worker([&] { hour = fw::New<fw::Date>()->Hour(); });
+    worker.join();
+    EXPECT_GE(hour, 0);
+    EXPECT_LE(hour, 23);
+}
+
+} // namespace

@@ -1,0 +1,274 @@
+// The datagram log: rows, markers, filter, and the limit.
+#include "ProgramFixture.h"
+
+#include "support/TestSupport.h"
+
+#include "framework/Date.h"
+#include "framework/Listbox.h"
+#include "framework/Picture.h"
+#include "framework/PopupMenu.h"
+#include "framework/TextField.h"
+#include "framework/UDPSocket.h"
+
+using namespace testing_support;
+
+class LogTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        port = FreeUdpPort();
+        window->ComboBox1()->setText(std::to_string(port));
+        ASSERT_TRUE(window->UDPSock1()->IsConnected());
+    }
+
+    void TearDown() override
+    {
+        fw::SetClockForTesting(nullptr);
+        ProgramTest::TearDown();
+    }
+
+    fw::Listbox& log() { return *window->Listbox1(); }
+
+    // Sends one datagram from `peer` and waits until the window has handled it.
+    void deliver(UdpPeer& peer, const std::string& payload)
+    {
+        const int before = handled();
+        ASSERT_TRUE(peer.sendTo(port, payload));
+        ASSERT_TRUE(WaitFor([&] { return handled() > before; }));
+    }
+
+    // Counts the datagrams the window has read, whether it logged them or not.
+    int handled() { return readCount; }
+
+    void countReads()
+    {
+        // A second handler on the socket, after the window's own, sees every event.
+        fw::RuntimeAddEventHandler(*window->UDPSock1(), "DataAvailable",
+                                   fw::RuntimeCreateDelegate(nullptr, reinterpret_cast<fw::EntryPoint>(&onEvent),
+                                                             "( UDPSocket )", false));
+        current = this;
+    }
+
+    static void onEvent(fw::Object&) { ++current->readCount; }
+
+    bool hasForward(int row) { return log().RowPicture(row).get() == orvandel::forwd_16x16().get(); }
+    bool hasBlank(int row) { return log().RowPicture(row).get() == orvandel::blank_16x16().get(); }
+
+    quint16 port = 0;
+    int readCount = 0;
+    static LogTest* current;
+};
+
+LogTest* LogTest::current = nullptr;
+
+TEST_F(LogTest, rowShowsTwoDigitTimeSenderAndPayloadNewestFirst)
+{
+    countReads();
+    fw::SetClockForTesting([] { return fw::LocalTime{2026, 12, 12, 7, 3, 9}; });
+    UdpPeer peer;
+    struct Case {
+        std::string payload;
+    };
+    for (const std::string payload : {"hello", "", "two words", "gr\xC3\xBC\xC3\x9F"}) {
+        deliver(peer, payload);
+        EXPECT_EQ(log().List(0), "@07:03.09 --> 127.0.0.1:" + std::to_string(peer.port()) + " --> " + payload);
+        EXPECT_EQ(log().RowTag(0).toString(), "127.0.0.1");
+    }
+    EXPECT_EQ(log().ListCount(), 4);
+    EXPECT_EQ(log().List(3).substr(log().List(3).size() - 5), "hello");
+}
+
+TEST_F(LogTest, timeFieldsComeFromOneMomentWithLeadingZeros)
+{
+    countReads();
+    UdpPeer peer;
+    for (const fw::LocalTime t : {fw::LocalTime{2026, 1, 1, 0, 0, 0}, fw::LocalTime{2026, 1, 1, 23, 59, 59},
+                                  fw::LocalTime{2026, 1, 1, 10, 5, 30}}) {
+        fw::SetClockForTesting([t] { return t; });
+        deliver(peer, "x");
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "@%02d:%02d.%02d ", t.hour, t.minute, t.second);
+        EXPECT_EQ(log().List(0).substr(0, 10), expected);
+    }
+}
+
+TEST_F(LogTest, highlightModeWithoutChoiceLogsEveryRowBlank)
+{
+    countReads();
+    UdpPeer a("127.0.0.1"), b("127.0.0.2");
+    deliver(a, "1");
+    deliver(b, "2");
+    ASSERT_EQ(log().ListCount(), 2);
+    EXPECT_TRUE(hasBlank(0));
+    EXPECT_TRUE(hasBlank(1));
+}
+
+TEST_F(LogTest, highlightModeMarksEveryRowOfTheChosenSender)
+{
+    countReads();
+    UdpPeer a("127.0.0.1"), b("127.0.0.2");
+    deliver(a, "1");
+    deliver(b, "2");
+    window->SelectedIP()->setText("127.0.0.2");
+    deliver(a, "3");
+    deliver(b, "4");
+    ASSERT_EQ(log().ListCount(), 4);
+    const bool expectForward[] = {true, false, true, false}; // rows 0..3: b, a, b, a
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(hasForward(row), expectForward[row]) << row;
+}
+
+TEST_F(LogTest, filterModeAdmitsOnlyTheWholeChosenAddress)
+{
+    countReads();
+    UdpPeer a("127.0.0.1"), b("127.0.0.2");
+    window->PopupMenu1()->setListIndex(1);
+
+    deliver(a, "no choice"); // empty choice: nothing is logged
+    EXPECT_EQ(log().ListCount(), 0);
+
+    for (const char* almost : {"127.0.0.", "127.0.0.1 ", " 127.0.0.1"}) {
+        window->SelectedIP()->setText(almost);
+        deliver(a, "almost");
+        EXPECT_EQ(log().ListCount(), 0) << almost;
+    }
+
+    window->SelectedIP()->setText("127.0.0.1");
+    deliver(a, "in");
+    deliver(b, "out");
+    ASSERT_EQ(log().ListCount(), 1);
+    EXPECT_TRUE(hasForward(0));
+    EXPECT_EQ(log().RowTag(0).toString(), "127.0.0.1");
+}
+
+TEST_F(LogTest, droppedDatagramStillTrimsAndHighlights)
+{
+    countReads();
+    UdpPeer a("127.0.0.1"), b("127.0.0.2");
+    for (int i = 0; i < 5; ++i)
+        deliver(i % 2 ? a : b, std::to_string(i));
+    window->PopupMenu1()->setListIndex(1);
+    window->SelectedIP()->setText("127.0.0.1");
+    window->TextField3()->setText("2");
+    // Repaint the markers by hand so the dropped datagram's pass shows.
+    for (int row = 0; row < log().ListCount(); ++row)
+        log().setRowPicture(row, nullptr);
+
+    deliver(b, "dropped");
+    ASSERT_EQ(log().ListCount(), 2);
+    EXPECT_EQ(log().List(0).substr(log().List(0).size() - 1), "4");
+    EXPECT_TRUE(hasBlank(0));   // from 127.0.0.2
+    EXPECT_TRUE(hasForward(1)); // from 127.0.0.1
+}
+
+TEST_F(LogTest, modePopupWithNoRowLogsLikeHighlightMode)
+{
+    countReads();
+    UdpPeer a;
+    window->PopupMenu1()->setListIndex(-1);
+    deliver(a, "x");
+    EXPECT_EQ(log().ListCount(), 1);
+}
+
+struct LimitCase {
+    const char* limit;
+    int rowsAfter; // after 5 datagrams
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os)
+{
+    *os << '"' << c.limit << '"';
+}
+
+class LimitTest : public LogTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(LimitTest, keepsTheNewestRowsWithinTheLimit)
+{
+    countReads();
+    UdpPeer peer;
+    window->TextField3()->setText(GetParam().limit);
+    for (int i = 0; i < 5; ++i)
+        deliver(peer, std::to_string(i));
+    ASSERT_EQ(log().ListCount(), GetParam().rowsAfter);
+    for (int row = 0; row < log().ListCount(); ++row)
+        EXPECT_EQ(log().List(row).back(), char('4' - row));
+    EXPECT_TRUE(unhandled.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, LimitTest,
+                         ::testing::Values(LimitCase{"100", 5}, LimitCase{"3", 3}, LimitCase{"1", 1},
+                                           LimitCase{"0", 0}, LimitCase{"0.5", 0}, LimitCase{"2.5", 2},
+                                           LimitCase{"-5", 0}, LimitCase{"-1e308", 0}, LimitCase{"abc", 0},
+                                           LimitCase{"", 0}, LimitCase{"nan", 0}, LimitCase{"1e308", 5},
+                                           LimitCase{"inf", 0}),
+                         [](const auto& info) { return "row" + std::to_string(info.index); });
+
+TEST_F(LogTest, theHundredAndFirstDatagramDropsTheOldest)
+{
+    countReads();
+    UdpPeer peer;
+    for (int i = 0; i < 101; ++i)
+        deliver(peer, std::to_string(i));
+    ASSERT_EQ(log().ListCount(), 100);
+    EXPECT_EQ(log().List(0).substr(log().List(0).rfind(' ') + 1), "100");
+    EXPECT_EQ(log().List(99).substr(log().List(99).rfind(' ') + 1), "1");
+}
+
+TEST_F(LogTest, loweringTheLimitTakesEffectAtTheNextDatagram)
+{
+    countReads();
+    UdpPeer peer;
+    for (int i = 0; i < 20; ++i)
+        deliver(peer, std::to_string(i));
+    window->TextField3()->setText("10");
+    EXPECT_EQ(log().ListCount(), 20);
+    window->PopupMenu1()->setListIndex(1); // the next one is dropped, and still trims
+    deliver(peer, "dropped");
+    ASSERT_EQ(log().ListCount(), 10);
+    EXPECT_EQ(log().List(0).substr(log().List(0).rfind(' ') + 1), "19");
+}
+
+TEST_F(LogTest, selectedOldestRowIsDeselectedBeforeItGoes)
+{
+    countReads();
+    UdpPeer peer;
+    window->TextField3()->setText("3");
+    for (int i = 0; i < 3; ++i)
+        deliver(peer, std::to_string(i));
+    log().setListIndex(2);
+    window->SelectedIP()->setText("chosen");
+    deliver(peer, "3");
+    EXPECT_EQ(log().ListCount(), 3);
+    EXPECT_EQ(log().ListIndex(), -1);
+    EXPECT_EQ(window->SelectedIP()->Text(), "chosen");
+}
+
+TEST_F(LogTest, burstOfAThousandGivesAThousandEventsAndTheNewestHundredInOrder)
+{
+    countReads();
+    UdpPeer peer;
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(peer.sendTo(port, std::to_string(i)));
+    ASSERT_TRUE(WaitFor([&] { return handled() >= 1000; }, std::chrono::seconds(20)));
+    EXPECT_EQ(handled(), 1000);
+    ASSERT_EQ(log().ListCount(), 100);
+    for (int row = 0; row < 100; ++row)
+        EXPECT_EQ(log().List(row).substr(log().List(row).rfind(' ') + 1), std::to_string(999 - row));
+}
+
+TEST_F(LogTest, picturesAreLoadedOnceAndShared)
+{
+    countReads();
+    UdpPeer peer;
+    window->SelectedIP()->setText("127.0.0.1");
+    deliver(peer, "a");
+    const int loads = fw::PictureLoadCount();
+    deliver(peer, "b");
+    deliver(peer, "c");
+    EXPECT_EQ(fw::PictureLoadCount(), loads);
+    ASSERT_TRUE(orvandel::forwd_16x16());
+    EXPECT_EQ(log().RowPicture(0).get(), log().RowPicture(2).get());
+    EXPECT_EQ(orvandel::forwd_16x16()->Width(), 16);
+    EXPECT_EQ(orvandel::blank_16x16()->Height(), 16);
+}
