@@ -1,75 +1,14 @@
 // The datagram log: rows, markers, filter, and the limit.
-#include "ProgramFixture.h"
-
-#include "support/TestSupport.h"
-
-#include "framework/Date.h"
-#include "framework/Listbox.h"
-#include "framework/Picture.h"
-#include "framework/PopupMenu.h"
-#include "framework/TextField.h"
-#include "framework/UDPSocket.h"
+#include "ListeningFixture.h"
 
 using namespace testing_support;
 
-class LogTest : public ProgramTest {
-protected:
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        port = FreeUdpPort();
-        window->ComboBox1()->setText(std::to_string(port));
-        ASSERT_TRUE(window->UDPSock1()->IsConnected());
-    }
-
-    void TearDown() override
-    {
-        fw::SetClockForTesting(nullptr);
-        ProgramTest::TearDown();
-    }
-
-    fw::Listbox& log() { return *window->Listbox1(); }
-
-    // Sends one datagram from `peer` and waits until the window has handled it.
-    void deliver(UdpPeer& peer, const std::string& payload)
-    {
-        const int before = handled();
-        ASSERT_TRUE(peer.sendTo(port, payload));
-        ASSERT_TRUE(WaitFor([&] { return handled() > before; }));
-    }
-
-    // Counts the datagrams the window has read, whether it logged them or not.
-    int handled() { return readCount; }
-
-    void countReads()
-    {
-        // A second handler on the socket, after the window's own, sees every event.
-        fw::RuntimeAddEventHandler(*window->UDPSock1(), "DataAvailable",
-                                   fw::RuntimeCreateDelegate(nullptr, reinterpret_cast<fw::EntryPoint>(&onEvent),
-                                                             "( UDPSocket )", false));
-        current = this;
-    }
-
-    static void onEvent(fw::Object&) { ++current->readCount; }
-
-    bool hasForward(int row) { return log().RowPicture(row).get() == orvandel::forwd_16x16().get(); }
-    bool hasBlank(int row) { return log().RowPicture(row).get() == orvandel::blank_16x16().get(); }
-
-    quint16 port = 0;
-    int readCount = 0;
-    static LogTest* current;
-};
-
-LogTest* LogTest::current = nullptr;
+using LogTest = ListeningTest;
 
 TEST_F(LogTest, rowShowsTwoDigitTimeSenderAndPayloadNewestFirst)
 {
-    countReads();
     fw::SetClockForTesting([] { return fw::LocalTime{2026, 12, 12, 7, 3, 9}; });
     UdpPeer peer;
-    struct Case {
-        std::string payload;
-    };
     for (const std::string payload : {"hello", "", "two words", "gr\xC3\xBC\xC3\x9F"}) {
         deliver(peer, payload);
         EXPECT_EQ(log().List(0), "@07:03.09 --> 127.0.0.1:" + std::to_string(peer.port()) + " --> " + payload);
@@ -81,7 +20,6 @@ TEST_F(LogTest, rowShowsTwoDigitTimeSenderAndPayloadNewestFirst)
 
 TEST_F(LogTest, timeFieldsComeFromOneMomentWithLeadingZeros)
 {
-    countReads();
     UdpPeer peer;
     for (const fw::LocalTime t : {fw::LocalTime{2026, 1, 1, 0, 0, 0}, fw::LocalTime{2026, 1, 1, 23, 59, 59},
                                   fw::LocalTime{2026, 1, 1, 10, 5, 30}}) {
@@ -95,7 +33,6 @@ TEST_F(LogTest, timeFieldsComeFromOneMomentWithLeadingZeros)
 
 TEST_F(LogTest, highlightModeWithoutChoiceLogsEveryRowBlank)
 {
-    countReads();
     UdpPeer a("127.0.0.1"), b("127.0.0.2");
     deliver(a, "1");
     deliver(b, "2");
@@ -106,7 +43,6 @@ TEST_F(LogTest, highlightModeWithoutChoiceLogsEveryRowBlank)
 
 TEST_F(LogTest, highlightModeMarksEveryRowOfTheChosenSender)
 {
-    countReads();
     UdpPeer a("127.0.0.1"), b("127.0.0.2");
     deliver(a, "1");
     deliver(b, "2");
@@ -121,7 +57,6 @@ TEST_F(LogTest, highlightModeMarksEveryRowOfTheChosenSender)
 
 TEST_F(LogTest, filterModeAdmitsOnlyTheWholeChosenAddress)
 {
-    countReads();
     UdpPeer a("127.0.0.1"), b("127.0.0.2");
     window->PopupMenu1()->setListIndex(1);
 
@@ -144,7 +79,6 @@ TEST_F(LogTest, filterModeAdmitsOnlyTheWholeChosenAddress)
 
 TEST_F(LogTest, droppedDatagramStillTrimsAndHighlights)
 {
-    countReads();
     UdpPeer a("127.0.0.1"), b("127.0.0.2");
     for (int i = 0; i < 5; ++i)
         deliver(i % 2 ? a : b, std::to_string(i));
@@ -164,7 +98,6 @@ TEST_F(LogTest, droppedDatagramStillTrimsAndHighlights)
 
 TEST_F(LogTest, modePopupWithNoRowLogsLikeHighlightMode)
 {
-    countReads();
     UdpPeer a;
     window->PopupMenu1()->setListIndex(-1);
     deliver(a, "x");
@@ -185,7 +118,6 @@ class LimitTest : public LogTest, public ::testing::WithParamInterface<LimitCase
 
 TEST_P(LimitTest, keepsTheNewestRowsWithinTheLimit)
 {
-    countReads();
     UdpPeer peer;
     window->TextField3()->setText(GetParam().limit);
     for (int i = 0; i < 5; ++i)
@@ -206,7 +138,6 @@ INSTANTIATE_TEST_SUITE_P(Limits, LimitTest,
 
 TEST_F(LogTest, theHundredAndFirstDatagramDropsTheOldest)
 {
-    countReads();
     UdpPeer peer;
     for (int i = 0; i < 101; ++i)
         deliver(peer, std::to_string(i));
@@ -217,7 +148,6 @@ TEST_F(LogTest, theHundredAndFirstDatagramDropsTheOldest)
 
 TEST_F(LogTest, loweringTheLimitTakesEffectAtTheNextDatagram)
 {
-    countReads();
     UdpPeer peer;
     for (int i = 0; i < 20; ++i)
         deliver(peer, std::to_string(i));
@@ -231,7 +161,6 @@ TEST_F(LogTest, loweringTheLimitTakesEffectAtTheNextDatagram)
 
 TEST_F(LogTest, selectedOldestRowIsDeselectedBeforeItGoes)
 {
-    countReads();
     UdpPeer peer;
     window->TextField3()->setText("3");
     for (int i = 0; i < 3; ++i)
@@ -246,12 +175,11 @@ TEST_F(LogTest, selectedOldestRowIsDeselectedBeforeItGoes)
 
 TEST_F(LogTest, burstOfAThousandGivesAThousandEventsAndTheNewestHundredInOrder)
 {
-    countReads();
     UdpPeer peer;
     for (int i = 0; i < 1000; ++i)
         ASSERT_TRUE(peer.sendTo(port, std::to_string(i)));
-    ASSERT_TRUE(WaitFor([&] { return handled() >= 1000; }, std::chrono::seconds(20)));
-    EXPECT_EQ(handled(), 1000);
+    ASSERT_TRUE(WaitFor([&] { return handled >= 1000; }, std::chrono::seconds(20)));
+    EXPECT_EQ(handled, 1000);
     ASSERT_EQ(log().ListCount(), 100);
     for (int row = 0; row < 100; ++row)
         EXPECT_EQ(log().List(row).substr(log().List(row).rfind(' ') + 1), std::to_string(999 - row));
@@ -259,7 +187,6 @@ TEST_F(LogTest, burstOfAThousandGivesAThousandEventsAndTheNewestHundredInOrder)
 
 TEST_F(LogTest, picturesAreLoadedOnceAndShared)
 {
-    countReads();
     UdpPeer peer;
     window->SelectedIP()->setText("127.0.0.1");
     deliver(peer, "a");

@@ -1,15 +1,8 @@
 // Choosing a sender from the log, typing one, and clearing the log, through
 // the real controls.
-#include "ProgramFixture.h"
+#include "ListeningFixture.h"
 
-#include "support/TestSupport.h"
-
-#include "framework/Listbox.h"
-#include "framework/Picture.h"
-#include "framework/PopupMenu.h"
 #include "framework/PushButton.h"
-#include "framework/TextField.h"
-#include "framework/UDPSocket.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -18,25 +11,8 @@
 
 using namespace testing_support;
 
-class SelectionTest : public ProgramTest {
+class SelectionTest : public ListeningTest {
 protected:
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        port = FreeUdpPort();
-        window->ComboBox1()->setText(std::to_string(port));
-        ASSERT_TRUE(window->UDPSock1()->IsConnected());
-    }
-
-    fw::Listbox& log() { return *window->Listbox1(); }
-
-    void deliver(UdpPeer& peer, const std::string& payload)
-    {
-        const int before = log().ListCount();
-        ASSERT_TRUE(peer.sendTo(port, payload));
-        ASSERT_TRUE(WaitFor([&] { return log().ListCount() > before; }));
-    }
-
     void clickRow(int row)
     {
         QListView* view = log().view();
@@ -51,9 +27,6 @@ protected:
         QTest::keyClicks(edit, text);
     }
 
-    bool hasForward(int row) { return log().RowPicture(row).get() == orvandel::forwd_16x16().get(); }
-
-    quint16 port = 0;
 };
 
 TEST_F(SelectionTest, clickingARowChoosesItsSenderInEitherMode)
