@@ -5,15 +5,26 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QStringDecoder>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace fw {
 
 QString ToQString(const String& text)
 {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    const QByteArrayView bytes(text.data(), qsizetype(text.size()));
+    // fromUtf8 drops a byte order mark at the start; a text keeps every
+    // character it has, that one too.
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return utf8.decode(bytes);
+    }
+    return QString::fromUtf8(bytes);
 }
 
 String FromQString(const QString& text)
@@ -148,8 +159,13 @@ void RectControl::attachTo(QWidget* content)
 
 void RectControl::applyGeometry()
 {
+    // Qt adds place and size as int: within its widget limits the sum can't
+    // overflow, whatever a property list or a resize gave.
     if (widget_)
-        widget_->setGeometry(left_, top_, std::max(0, width_), std::max(0, height_));
+        widget_->setGeometry(std::clamp(left_, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                             std::clamp(top_, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                             std::clamp(width_, 0, QWIDGETSIZE_MAX),
+                             std::clamp(height_, 0, QWIDGETSIZE_MAX));
 }
 
 void RectControl::setLeft(int32_t v)
@@ -176,17 +192,27 @@ void RectControl::setHeight(int32_t v)
     applyGeometry();
 }
 
+namespace {
+
+// Place and size saturate rather than wrap.
+int32_t added(int32_t value, int delta)
+{
+    return int32_t(std::clamp<int64_t>(int64_t(value) + delta, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
 void RectControl::windowResized(int dw, int dh)
 {
     // Locked to both opposite edges it stretches; to the far edge alone it moves.
     if (lockLeft_ && lockRight_)
-        width_ += dw;
+        width_ = added(width_, dw);
     else if (lockRight_)
-        left_ += dw;
+        left_ = added(left_, dw);
     if (lockTop_ && lockBottom_)
-        height_ += dh;
+        height_ = added(height_, dh);
     else if (lockBottom_)
-        top_ += dh;
+        top_ = added(top_, dh);
     applyGeometry();
 }
 
@@ -263,8 +289,10 @@ QFont RectControl::font() const
     // "System" and "SmallSystem" stand for the platform's own font.
     if (!textFont_.empty() && textFont_ != "System" && textFont_ != "SmallSystem")
         f.setFamily(ToQString(textFont_));
+    // Sizes are in the same units as places and sizes, so that a text sized
+    // for its control at design time still fits it.
     if (textSize_ > 0 && textSize_ < 1000)
-        f.setPointSizeF(double(textSize_));
+        f.setPixelSize(std::max(1, int(std::lround(textSize_))));
     f.setBold(bold_);
     f.setItalic(italic_);
     f.setUnderline(underline_);

@@ -4,6 +4,8 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
+
 #include <limits>
 
 namespace fw {
@@ -139,6 +141,9 @@ void TextField::setText(const String& text)
         ~Done() { --depth; }
     } done{settingText_};
     edit.setText(ToQString(text));
+    // A text set by code shows from its start, as one the user types doesn't.
+    if (!edit.hasFocus())
+        edit.setCursorPosition(0);
 }
 
 bool TextField::Border() const
@@ -207,8 +212,12 @@ void TextField::setLimitText(int32_t limit)
 {
     CheckUIThread("TextField.LimitText");
     limitText_ = limit;
-    if (QLineEdit* e = lineEdit())
+    if (QLineEdit* e = lineEdit()) {
+        // Qt puts the cursor at the end when the limit changes; keep it.
+        const int cursor = e->cursorPosition();
         e->setMaxLength(limit > 0 ? limit : kNoPracticalLimit);
+        e->setCursorPosition(std::min(cursor, int(e->text().size())));
+    }
 }
 
 int32_t TextField::Alignment() const

@@ -327,7 +327,7 @@ TEST_F(FwListboxTest, HeadingAndDesignProperties)
     EXPECT_EQ(lb->view()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(lb->view()->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_TRUE(lb->view()->uniformItemSizes());
-    EXPECT_DOUBLE_EQ(lb->view()->font().pointSizeF(), 14.0);
+    EXPECT_EQ(lb->view()->font().pixelSize(), 14);
     EXPECT_EQ(lb->model()->rowCount(), 0); // the heading is no row
 
     // Several columns: one heading per tab-separated text.

@@ -53,6 +53,7 @@ TEST_F(FwTextControlsTest, TextFieldTextChangeOncePerRealChange)
     tf->setText("192.0.2.7"); // the same text
     EXPECT_EQ(Count("TextChange"), 1);
 
+    tf->lineEdit()->end(false); // a text set by code shows from its start
     QTest::keyClicks(tf->lineEdit(), "12"); // typed: one per change
     EXPECT_EQ(tf->Text(), "192.0.2.712");
     EXPECT_EQ(Count("TextChange"), 3);
@@ -132,7 +133,7 @@ TEST_F(FwTextControlsTest, TextFieldDesignProperties)
     EXPECT_EQ(e->echoMode(), QLineEdit::Password);
     EXPECT_EQ(e->palette().color(QPalette::Text), QColor(0x11, 0x22, 0x33));
     EXPECT_EQ(e->palette().color(QPalette::Base), QColor(Qt::white));
-    EXPECT_DOUBLE_EQ(e->font().pointSizeF(), 12.0);
+    EXPECT_EQ(e->font().pixelSize(), 12);
     EXPECT_TRUE(e->font().bold());
     EXPECT_EQ(e->placeholderText(), QStringLiteral("address"));
     EXPECT_EQ(e->text(), QStringLiteral("Is there anybody out there?"));
@@ -209,7 +210,7 @@ TEST_F(FwTextControlsTest, LabelTextAndEffects)
     EXPECT_TRUE(q->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_TRUE(q->autoFillBackground());
     EXPECT_TRUE(q->font().italic());
-    EXPECT_DOUBLE_EQ(q->font().pointSizeF(), 9.0);
+    EXPECT_EQ(q->font().pixelSize(), 9);
 
     label->setTextAlign(3);
     EXPECT_TRUE(q->alignment() & Qt::AlignRight);
