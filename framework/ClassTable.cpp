@@ -115,6 +115,7 @@ ClassTable* RuntimeNewClass(const ClassTable& super, std::string name, size_t me
     table->name = std::move(name);
     table->super = &super;
     table->instanceSize = super.instanceSize;
+    table->uiObjects = super.uiObjects;
     table->members.resize(memberCount);
     // Inherited events and properties come with the superclass; handlers don't.
     table->events = super.events;

@@ -68,6 +68,9 @@ public:
     ClassKind kind = ClassKind::Ordinary;
     size_t instanceSize = 0;
     Object* (*allocate)() = nullptr;
+    // Objects that belong to the UI thread, whose references it counts
+    // without atomic operations (see Object); subclasses inherit it.
+    bool uiObjects = false;
 
     std::vector<Operation> vtable;
     std::vector<Member> members;

@@ -68,6 +68,7 @@ const ClassTable& RectControl::ClassTable_()
         const std::string R = "RectControl";
         auto* t = RuntimeNewClass(Control::ClassTable_(), R, 0, 0, 0);
         t->instanceSize = sizeof(RectControl);
+        t->uiObjects = true;
         t->properties = {
             Property<&RectControl::setLeft, &RectControl::left>("Left", T::Integer, R),
             Property<&RectControl::setTop, &RectControl::top>("Top", T::Integer, R),
@@ -140,13 +141,10 @@ void RectControl::Constructor()
         widget_->setFocusPolicy(Qt::NoFocus);
 }
 
-QWidget& RectControl::constructedWidget(const char* operation) const
+void RectControl::notConstructed(const char* operation) const
 {
-    CheckUIThread(operation);
-    if (!widget_)
-        throw NilObjectException(std::string("NilObjectException: ") + operation + " on " +
-                                 classTable().name + " '" + name() + "' before its Constructor");
-    return *widget_;
+    throw NilObjectException(std::string("NilObjectException: ") + operation + " on " +
+                             classTable().name + " '" + name() + "' before its Constructor");
 }
 
 void RectControl::attachTo(QWidget* content)

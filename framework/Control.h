@@ -3,9 +3,9 @@
 #include "Delegate.h"
 
 #include <QPointer>
+#include <QWidget>
 
 class QFont;
-class QWidget;
 
 namespace fw {
 
@@ -115,13 +115,21 @@ public:
 protected:
     // The widget that draws this kind of control.
     virtual QWidget* createWidget() = 0;
-    // Raises RuntimeException unless Constructor has run.
-    QWidget& constructedWidget(const char* operation) const;
+    // The widget, for an operation on the UI thread once Constructor has run;
+    // otherwise raises ThreadAccessingUIException or NilObjectException.
+    QWidget& constructedWidget(const char* operation) const
+    {
+        CheckUIThread(operation);
+        if (QWidget* w = widget_.data()) [[likely]]
+            return *w;
+        notConstructed(operation);
+    }
     // The font the control's font properties describe.
     QFont font() const;
     virtual void applyFont();
 
 private:
+    [[noreturn]] void notConstructed(const char* operation) const;
     void applyGeometry();
 
     QPointer<QWidget> widget_;

@@ -39,8 +39,8 @@ Ref<Delegate> RuntimeCreateDelegate(Object* target, EntryPoint entry, std::strin
 template <class Target, class Sender, void (Target::*Method)(Sender&)>
 void InvokeHandler(Object& target, Object& sender)
 {
-    auto* t = static_cast<Target*>(RuntimeCheckCast(&target, Target::ClassTable_()));
-    auto* s = static_cast<Sender*>(RuntimeCheckCast(&sender, Sender::ClassTable_()));
+    auto* t = static_cast<Target*>(CheckCast(&target, Target::ClassTable_()));
+    auto* s = static_cast<Sender*>(CheckCast(&sender, Sender::ClassTable_()));
     (t->*Method)(*s);
 }
 

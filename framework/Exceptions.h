@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -28,8 +30,23 @@ FW_DECLARE_EXCEPTION(UnsupportedOperationException)
 
 #undef FW_DECLARE_EXCEPTION
 
+namespace detail {
+
+// The quick answer of CheckUIThread, which every control operation asks: the
+// UI thread, once confirmed, carries the epoch it was confirmed in; the end
+// of the application object moves the epoch on, so that it is confirmed anew.
+extern std::atomic<uint32_t> uiThreadEpoch;
+inline thread_local uint32_t confirmedUiThreadEpoch = 0;
+void CheckUIThreadSlow(const char* what);
+
+} // namespace detail
+
 // Raises ThreadAccessingUIException unless called on the UI thread; `what`
 // names the operation for the message.
-void CheckUIThread(const char* what);
+inline void CheckUIThread(const char* what)
+{
+    if (detail::confirmedUiThreadEpoch != detail::uiThreadEpoch.load(std::memory_order_acquire))
+        detail::CheckUIThreadSlow(what);
+}
 
 } // namespace fw

@@ -15,26 +15,98 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <deque>
+#include <vector>
 
 namespace fw {
 
-// The rows of a Listbox. Rows live in a deque: inserting at the top and
-// removing at the bottom, which the log does all the time, cost nothing per
-// other row. Each row carries an identity (`id`) by which the Listbox
-// follows the selected row across inserts and removals.
+namespace {
+
+struct Row {
+    QString text;
+    // The bytes as given, kept only when they are not valid UTF-8 (the text
+    // then shows U+FFFD for them), so that List reads them back.
+    std::string raw;
+    Variant tag;
+    Ref<Picture> picture;
+    uint64_t id = 0;
+    int32_t indent = 0;
+};
+
+// The rows in a ring over an array whose size is a power of two: a row in at
+// the top and one out at the bottom, which the log does for every datagram,
+// move no other row, and finding a row by its number is an add and a mask
+// (the log's passes look up every row for every datagram). A row inserted or
+// removed elsewhere moves the rows on its shorter side.
+class RowRing {
+public:
+    size_t size() const { return size_; }
+    Row& operator[](size_t i) { return slots_[(head_ + i) & mask_]; }
+    const Row& operator[](size_t i) const { return slots_[(head_ + i) & mask_]; }
+
+    void insert(size_t at, Row row)
+    {
+        if (size_ == slots_.size())
+            resize(std::max<size_t>(16, 2 * slots_.size()));
+        if (at < size_ - at) {
+            head_ = (head_ - 1) & mask_;
+            for (size_t i = 0; i < at; ++i)
+                (*this)[i] = std::move((*this)[i + 1]);
+        } else {
+            for (size_t i = size_; i > at; --i)
+                (*this)[i] = std::move((*this)[i - 1]);
+        }
+        (*this)[at] = std::move(row);
+        ++size_;
+    }
+
+    void erase(size_t at)
+    {
+        // The slot left empty lets go of what the row held at once.
+        if (at < size_ - 1 - at) {
+            for (size_t i = at; i > 0; --i)
+                (*this)[i] = std::move((*this)[i - 1]);
+            (*this)[0] = Row();
+            head_ = (head_ + 1) & mask_;
+        } else {
+            for (size_t i = at; i + 1 < size_; ++i)
+                (*this)[i] = std::move((*this)[i + 1]);
+            (*this)[size_ - 1] = Row();
+        }
+        --size_;
+        if (slots_.size() > 64 && 4 * size_ < slots_.size())
+            resize(slots_.size() / 2);
+    }
+
+    void clear()
+    {
+        slots_ = std::vector<Row>();
+        head_ = size_ = 0;
+        mask_ = 0;
+    }
+
+private:
+    void resize(size_t capacity)
+    {
+        std::vector<Row> moved(capacity);
+        for (size_t i = 0; i < size_; ++i)
+            moved[i] = std::move((*this)[i]);
+        slots_ = std::move(moved);
+        head_ = 0;
+        mask_ = capacity - 1;
+    }
+
+    std::vector<Row> slots_;
+    size_t head_ = 0;
+    size_t size_ = 0;
+    size_t mask_ = 0;
+};
+
+} // namespace
+
+// The rows of a Listbox. Each row carries an identity (`id`) by which the
+// Listbox follows the selected row across inserts and removals.
 class ListboxModel : public QAbstractListModel {
 public:
-    struct Row {
-        QString text;
-        // The bytes as given, kept only when they are not valid UTF-8 (the
-        // text then shows U+FFFD for them), so that List reads them back.
-        std::string raw;
-        Variant tag;
-        Ref<Picture> picture;
-        uint64_t id = 0;
-        int32_t indent = 0;
-    };
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
@@ -94,14 +166,14 @@ public:
             r.raw = text;
         r.id = nextId_++;
         r.indent = indent;
-        rows_.insert(rows_.begin() + at, std::move(r));
+        rows_.insert(size_t(at), std::move(r));
         endInsertRows();
     }
 
     void remove(int at)
     {
         beginRemoveRows(QModelIndex(), at, at);
-        rows_.erase(rows_.begin() + at);
+        rows_.erase(size_t(at));
         endRemoveRows();
     }
 
@@ -170,7 +242,7 @@ private:
         return roles;
     }
 
-    std::deque<Row> rows_;
+    RowRing rows_;
     QStringList headings_;
     int columns_ = 1;
     uint64_t nextId_ = 1;
@@ -224,6 +296,14 @@ int selectedRow(const QListView* view)
     }
     return row;
 }
+
+// A heading no taller than its text: a QHeaderView's own least size is that
+// of a scroll area, several lines high, and the list's layout would keep it.
+class ListboxHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
 
 QString firstLine(const String& text)
 {
@@ -297,7 +377,7 @@ QWidget* Listbox::createWidget()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* header = new QHeaderView(Qt::Horizontal, frame);
+    auto* header = new ListboxHeader(Qt::Horizontal, frame);
     header->setModel(model_.get());
     header->setSectionsClickable(false);
     header->setHighlightSections(false);
@@ -358,12 +438,21 @@ ListboxModel& Listbox::rows(const char* operation) const
     return *model_;
 }
 
+namespace {
+
+[[noreturn, gnu::noinline]] void noSuchRow(int32_t row, int32_t count, const char* operation)
+{
+    throw OutOfBoundsException("OutOfBoundsException: " + std::string(operation) + ": row " +
+                               std::to_string(row) + " does not exist (ListCount " +
+                               std::to_string(count) + ")");
+}
+
+} // namespace
+
 void Listbox::checkRow(int32_t row, int32_t count, const char* operation) const
 {
-    if (row < 0 || row >= count)
-        throw OutOfBoundsException("OutOfBoundsException: " + std::string(operation) + ": row " +
-                                   std::to_string(row) + " does not exist (ListCount " +
-                                   std::to_string(count) + ")");
+    if (row < 0 || row >= count) [[unlikely]]
+        noSuchRow(row, count, operation);
 }
 
 // Our rule for Change: it follows the selected row by identity. Any change of
@@ -474,7 +563,7 @@ String Listbox::List(int32_t row) const
 {
     const ListboxModel& m = rows("Listbox.List");
     checkRow(row, int32_t(m.size()), "Listbox.List");
-    const ListboxModel::Row& r = m.row(size_t(row));
+    const Row& r = m.row(size_t(row));
     return r.raw.empty() ? FromQString(r.text) : r.raw;
 }
 

@@ -3,6 +3,11 @@
 #include "ClassTable.h"
 #include "Variant.h"
 
+#include <QCoreApplication>
+
+#include <mutex>
+#include <vector>
+
 namespace fw {
 
 Object::~Object()
@@ -69,7 +74,49 @@ Object* RuntimeNewObject(const ClassTable& table)
         throw RuntimeException("RuntimeException: class '" + table.name + "' can't be instantiated");
     Object* object = table.allocate();
     object->class_ = &table;
+    object->uiCounted_ = table.uiObjects;
     return object;
+}
+
+namespace {
+
+// References counted on the UI thread that other threads let go of, waiting
+// for the UI thread.
+std::mutex releasesMutex;
+std::vector<const Object*>& pendingReleases()
+{
+    static auto* pending = new std::vector<const Object*>;
+    return *pending;
+}
+
+void releasePendingOnUiThread()
+{
+    if (!detail::countsUiReferences)
+        return; // not the thread that counts them
+    std::vector<const Object*> batch;
+    {
+        std::lock_guard lock(releasesMutex);
+        batch.swap(pendingReleases());
+    }
+    for (const Object* object : batch)
+        object->releaseRef(true);
+}
+
+} // namespace
+
+void Object::releaseOnUiThreadLater() const
+{
+    bool first;
+    {
+        std::lock_guard lock(releasesMutex);
+        first = pendingReleases().empty();
+        pendingReleases().push_back(this);
+    }
+    // One pass of the UI thread's event loop gives back all that wait.
+    if (first) {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, &releasePendingOnUiThread, Qt::QueuedConnection);
+    }
 }
 
 Object* RuntimeCheckCast(Object* object, const ClassTable& target)

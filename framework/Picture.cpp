@@ -22,6 +22,7 @@ const ClassTable& Picture::ClassTable_()
     static const ClassTable* table = [] {
         auto* t = RuntimeNewClass(Object::ClassTable_(), "Picture", 0, 0, 0);
         t->instanceSize = sizeof(Picture);
+        t->uiObjects = true;
         t->allocate = []() -> Object* { return new Picture; };
         return t;
     }();

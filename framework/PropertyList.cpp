@@ -90,9 +90,12 @@ void readList(const ClassTable& table, std::string_view list,
         if (name.empty())
             fail("empty property name at byte " + std::to_string(start) + " of the list of " + cls);
         for (char c : name) {
-            if (!isNameByte(static_cast<unsigned char>(c)))
-                fail("'" + printable(name) + "' at byte " + std::to_string(start) +
-                     " is not a property name (list of " + cls + ")");
+            if (!isNameByte(static_cast<unsigned char>(c))) {
+                std::string message(1, '\'');
+                message += printable(name);
+                message += "' at byte " + std::to_string(start) + " is not a property name (list of " + cls + ")";
+                fail(message);
+            }
         }
         const PropertyDecl* property = table.findProperty(name);
         if (!property)

@@ -23,36 +23,34 @@ struct WeakBlock {
 };
 
 // A counted reference: adds a reference when it takes an object and releases
-// it when it lets go.
+// it when it lets go. It remembers whether its reference is counted among the
+// UI thread's own (see Object), so that it is given back to the same count.
 template <class T>
 class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* object) : p_(object)
-    {
-        if (p_)
-            p_->retain();
-    }
+    Ref(T* object) : p_(object), ui_(object && object->retainRef()) {}
     Ref(const Ref& other) : Ref(other.p_) {}
-    Ref(Ref&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    Ref(Ref&& other) noexcept : p_(std::exchange(other.p_, nullptr)), ui_(other.ui_) {}
     template <class U>
     Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get()))
     {
     }
     template <class U>
-    Ref(Ref<U>&& other) noexcept : p_(static_cast<T*>(other.detach()))
+    Ref(Ref<U>&& other) noexcept : p_(static_cast<T*>(std::exchange(other.p_, nullptr))), ui_(other.ui_)
     {
     }
     ~Ref()
     {
         if (p_)
-            p_->release();
+            p_->releaseRef(ui_);
     }
 
     Ref& operator=(Ref other) noexcept
     {
         std::swap(p_, other.p_);
+        std::swap(ui_, other.ui_);
         return *this;
     }
 
@@ -68,14 +66,26 @@ public:
     T* operator->() const { return p_; }
     T& operator*() const { return *p_; }
     explicit operator bool() const { return p_ != nullptr; }
-    T* detach() { return std::exchange(p_, nullptr); }
+    // Lets go of the object without releasing its reference, which the
+    // pointer then carries for adopt to take over.
+    T* detach()
+    {
+        if (p_ && ui_)
+            p_->shareRef();
+        ui_ = false;
+        return std::exchange(p_, nullptr);
+    }
     void reset() { *this = nullptr; }
 
     friend bool operator==(const Ref& a, const Ref& b) { return a.p_ == b.p_; }
     friend bool operator==(const Ref& a, std::nullptr_t) { return a.p_ == nullptr; }
 
 private:
+    template <class U>
+    friend class Ref;
+
     T* p_ = nullptr;
+    bool ui_ = false; // counted among the UI thread's references
 };
 
 // Does not keep its target alive; lock() gives nil once the target is gone.

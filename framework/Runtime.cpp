@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QThread>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -63,14 +64,36 @@ bool displayIsUp()
 
 } // namespace
 
-void CheckUIThread(const char* what)
+namespace detail {
+
+std::atomic<uint32_t> uiThreadEpoch{1};
+
+void CheckUIThreadSlow(const char* what)
 {
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() != app->thread()) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() != app->thread()) {
         throw ThreadAccessingUIException(std::string("ThreadAccessingUIException: ") + what +
                                          " called off the UI thread");
     }
+    // Confirmed: the quick test passes on this thread until the application
+    // object goes. The first thread ever confirmed also counts the references
+    // to UI objects that it makes (see Object), for the life of the process.
+    static std::atomic<bool> counterChosen{false};
+    if (!countsUiReferences && !counterChosen.exchange(true))
+        countsUiReferences = true;
+    static std::atomic<QCoreApplication*> watched{nullptr};
+    if (watched.exchange(app) != app) {
+        QObject::connect(app, &QObject::destroyed, [] {
+            watched.store(nullptr);
+            uiThreadEpoch.fetch_add(1, std::memory_order_acq_rel);
+        });
+    }
+    confirmedUiThreadEpoch = uiThreadEpoch.load(std::memory_order_acquire);
 }
+
+} // namespace detail
 
 RuntimeRegistration::RuntimeRegistration(void (*initializer)(), void (*finalizer)())
 {

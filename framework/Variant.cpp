@@ -3,6 +3,8 @@
 #include "Text.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace fw {
 
@@ -14,7 +16,33 @@ namespace {
                                 " value");
 }
 
+// Byte equality a word at a time: the C library's memcmp reads short texts
+// with masked vector loads, which on some processors take a hundred times
+// longer when they come near the end of a memory page.
+bool sameBytes(const char* a, const char* b, size_t n)
+{
+    for (; n >= 8; a += 8, b += 8, n -= 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y)
+            return false;
+    }
+    for (; n > 0; ++a, ++b, --n) {
+        if (*a != *b)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool Variant::textEquals(const String& text) const
+{
+    if (const String* s = stringIf())
+        return s->size() == text.size() && sameBytes(s->data(), text.data(), text.size());
+    return toString() == text;
+}
 
 String Variant::toString() const
 {

@@ -40,6 +40,10 @@ public:
     // Cheap access for the common case of a stored text.
     const String* stringIf() const { return std::get_if<String>(&v_); }
 
+    // toString() == text, without making the text when the value is one
+    // (the log compares the value stored with every row, for every datagram).
+    bool textEquals(const String& text) const;
+
 private:
     std::variant<std::monostate, bool, int32_t, double, String, Ref<Object>> v_;
 };

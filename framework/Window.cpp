@@ -5,13 +5,18 @@
 #include "Runtime.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace fw {
 
@@ -62,8 +67,49 @@ protected:
         owner_->closed();
     }
 
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && holdPaintUntilNextFrame())
+            return true;
+        return QMainWindow::event(event);
+    }
+
 private:
+    // The window paints at most once per frame of its screen. Qt repaints a
+    // window whenever its event loop comes round with something changed, and
+    // a log that takes in thousands of datagrams a second changes all the
+    // time: painting its visible rows after every few datagrams would cost
+    // far more than logging them. A paint request within a frame of the last
+    // paint is held back and made again when the frame is over.
+    bool holdPaintUntilNextFrame()
+    {
+        const qint64 frame = frameNanoseconds();
+        if (!lastPaint_.isValid() || lastPaint_.nsecsElapsed() >= frame) {
+            lastPaint_.start();
+            return false;
+        }
+        if (!paintHeld_) {
+            paintHeld_ = true;
+            const int wait = int((frame - lastPaint_.nsecsElapsed()) / 1000000) + 1;
+            QTimer::singleShot(wait, Qt::PreciseTimer, this, [this] {
+                paintHeld_ = false;
+                QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest),
+                                            Qt::LowEventPriority);
+            });
+        }
+        return true;
+    }
+
+    qint64 frameNanoseconds() const
+    {
+        const QScreen* s = screen();
+        const qreal rate = s ? s->refreshRate() : 0;
+        return qint64(1e9 / (rate >= 24 && rate <= 500 ? rate : 60));
+    }
+
     Window* owner_;
+    QElapsedTimer lastPaint_;
+    bool paintHeld_ = false;
 };
 
 // Window's events, in Window's order.
@@ -306,15 +352,47 @@ void Window::AddControl_(const String& name, const Ref<Object>& control)
         rect->attachTo(content_);
     }
     controls_.emplace_back(name, control);
+    if (nameTable_.size() < 2 * controls_.size()) {
+        nameTable_.assign(std::bit_ceil(std::max<size_t>(32, 4 * controls_.size())), NameSlot());
+        nameMask_ = nameTable_.size() - 1;
+        for (uint32_t i = 0; i < controls_.size(); ++i)
+            indexControlName(i);
+    } else {
+        indexControlName(uint32_t(controls_.size() - 1));
+    }
 }
 
-Ref<Object> Window::ControlByName_(std::string_view name) const
+void Window::indexControlName(uint32_t control)
 {
-    for (const auto& [n, control] : controls_) {
-        if (n == name)
-            return control;
+    const String& name = controls_[control].first;
+    const NameKey key = NameKey::of(name);
+    for (size_t i = key.hash() & nameMask_;; i = (i + 1) & nameMask_) {
+        NameSlot& slot = nameTable_[i];
+        if (slot.control == 0) {
+            slot = {key, control + 1};
+            return;
+        }
+        if (controls_[slot.control - 1].first == name)
+            return; // the first control of a name is the one found by it
     }
-    return nullptr;
+}
+
+Ref<Object> Window::controlByKey(const NameKey& key, size_t hash, std::string_view name) const
+{
+    for (size_t i = hash & nameMask_;; i = (i + 1) & nameMask_) {
+        const NameSlot& slot = nameTable_[i];
+        if (slot.control == 0)
+            return nullptr;
+        if (slot.key == key && (key.size <= 16 || middleEquals(slot.control - 1, name)))
+            return controls_[slot.control - 1].second;
+    }
+}
+
+// The bytes of a name longer than 16 that its key leaves out.
+bool Window::middleEquals(uint32_t control, std::string_view name) const
+{
+    const String& stored = controls_[control].first;
+    return std::memcmp(stored.data() + 8, name.data() + 8, name.size() - 16) == 0;
 }
 
 void Window::setTitle(const String& title)
@@ -360,7 +438,10 @@ void Window::resizeToContent(QSize size)
 void Window::setWidth(int32_t w)
 {
     ensureWidget("Window.Width");
-    requestedSize_.setWidth(std::clamp(w, minSize_.width(), maxSize_.width()));
+    // A minimum above the maximum wins, as in applySizeLimits (std::clamp
+    // needs its bounds in order).
+    const int32_t most = std::max(minSize_.width(), maxSize_.width());
+    requestedSize_.setWidth(std::clamp(w, minSize_.width(), most));
     if (!layoutSize_.isValid() || controls_.empty())
         layoutSize_ = requestedSize_;
     resizeToContent(requestedSize_);
@@ -369,7 +450,10 @@ void Window::setWidth(int32_t w)
 void Window::setHeight(int32_t h)
 {
     ensureWidget("Window.Height");
-    requestedSize_.setHeight(std::clamp(h, minSize_.height(), maxSize_.height()));
+    // A minimum above the maximum wins, as in applySizeLimits (std::clamp
+    // needs its bounds in order).
+    const int32_t most = std::max(minSize_.height(), maxSize_.height());
+    requestedSize_.setHeight(std::clamp(h, minSize_.height(), most));
     if (!layoutSize_.isValid() || controls_.empty())
         layoutSize_ = requestedSize_;
     resizeToContent(requestedSize_);
@@ -377,13 +461,13 @@ void Window::setHeight(int32_t h)
 
 void Window::setMinWidth(int32_t w)
 {
-    minSize_.setWidth(std::max(0, w));
+    minSize_.setWidth(std::clamp(w, 0, QWIDGETSIZE_MAX));
     applySizeLimits();
 }
 
 void Window::setMinHeight(int32_t h)
 {
-    minSize_.setHeight(std::max(0, h));
+    minSize_.setHeight(std::clamp(h, 0, QWIDGETSIZE_MAX));
     applySizeLimits();
 }
 

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QSize>
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -35,8 +37,15 @@ public:
 
     // Registers a control under its name; the window keeps it from now on.
     void AddControl_(const String& name, const Ref<Object>& control);
-    // The control registered under the name, or nil. Cheap: no allocation.
-    Ref<Object> ControlByName_(std::string_view name) const;
+    // The control registered under the name (the first one, if several are),
+    // or nil. Handlers call it at every use of a control, several times per
+    // row of the log: one probe of a hash table, no allocation, and with a
+    // literal name the packing and hashing of the name fold away.
+    Ref<Object> ControlByName_(std::string_view name) const
+    {
+        const NameKey key = NameKey::of(name);
+        return controlByKey(key, key.hash(), name);
+    }
     int ControlCount() const { return int(controls_.size()); }
     const String& controlName(int index) const { return controls_.at(size_t(index)).first; }
     Ref<Object> controlAt(int index) const { return controls_.at(size_t(index)).second; }
@@ -105,9 +114,49 @@ private:
     void applySizeLimits();
     void resizeToContent(QSize content);
 
+    // A control's name packed for ControlByName_: its length and its first
+    // and last eight bytes, which are the whole name up to 16 bytes.
+    struct NameKey {
+        size_t size = 0;
+        uint64_t head = 0;
+        uint64_t tail = 0;
+
+        static NameKey of(std::string_view name)
+        {
+            NameKey key;
+            key.size = name.size();
+            if (name.size() >= 8) {
+                std::memcpy(&key.head, name.data(), 8);
+                std::memcpy(&key.tail, name.data() + name.size() - 8, 8);
+            } else {
+                for (size_t i = 0; i < name.size(); ++i)
+                    key.head |= uint64_t(uint8_t(name[i])) << (8 * i);
+            }
+            return key;
+        }
+        size_t hash() const
+        {
+            const uint64_t mixed = (head ^ (tail << 29 | tail >> 35) ^ size) * 0x9E3779B97F4A7C15u;
+            return size_t(mixed >> 32);
+        }
+        bool operator==(const NameKey&) const = default;
+    };
+    // A slot of the name table: the key and the index of its control plus one
+    // (0: an empty slot).
+    struct NameSlot {
+        NameKey key;
+        uint32_t control = 0;
+    };
+    void indexControlName(uint32_t control);
+    Ref<Object> controlByKey(const NameKey& key, size_t hash, std::string_view name) const;
+    bool middleEquals(uint32_t control, std::string_view name) const;
+
     QPointer<QMainWindow> widget_;
     QPointer<QWidget> content_;
     std::vector<std::pair<String, Ref<Object>>> controls_;
+    // The names of controls_ hashed, with open addressing; at most half full.
+    std::vector<NameSlot> nameTable_ = std::vector<NameSlot>(1);
+    size_t nameMask_ = 0;
     Ref<MenuBar> menuBar_;
     QSize layoutSize_;
     QSize requestedSize_{0, 0};

@@ -55,9 +55,18 @@ void Window1::UDPSock1_DataAvailable(fw::UDPSocket&)
     if (logged) {
         const fw::Date& t = fw::NotNil(now, "the time stamp");
         const fw::Datagram& d = fw::NotNil(datagram, "the datagram");
-        const fw::String text = "@" + fw::Format(t.Hour(), "00") + ":" + fw::Format(t.Minute(), "00") +
-                                "." + fw::Format(t.Second(), "00") + " --> " + d.Address() + ":" +
-                                fw::Str(d.Port()) + " --> " + d.Data();
+        // The twelve pieces of the row, read in this order.
+        const fw::String hour = fw::Format(t.Hour(), "00");
+        const fw::String minute = fw::Format(t.Minute(), "00");
+        const fw::String second = fw::Format(t.Second(), "00");
+        const fw::String& address = d.Address();
+        const fw::String port = fw::Str(d.Port());
+        const fw::String& payload = d.Data();
+        fw::String text;
+        text.reserve(32 + address.size() + payload.size());
+        text.append("@").append(hour).append(":").append(minute).append(".").append(second);
+        text.append(" --> ").append(address).append(":").append(port);
+        text.append(" --> ").append(payload);
         fw::NotNil(Listbox1(), "Listbox1").InsertRow(0, text, 0);
         fw::NotNil(Listbox1(), "Listbox1").setRowTag(0, fw::Variant(d.Address()));
         fw::NotNil(Listbox1(), "Listbox1").setRowPicture(0, chosenSender ? forwd_16x16() : blank_16x16());
@@ -91,8 +100,8 @@ void Window1::TrimPass()
 void Window1::HighlightPass()
 {
     for (int32_t j = 0; j <= fw::NotNil(Listbox1(), "Listbox1").ListCount() - 1; ++j) {
-        const fw::String address = fw::NotNil(Listbox1(), "Listbox1").RowTag(j).toString();
-        const bool chosen = address == fw::NotNil(SelectedIP(), "SelectedIP").Text();
+        const fw::Variant address = fw::NotNil(Listbox1(), "Listbox1").RowTag(j);
+        const bool chosen = address.textEquals(fw::NotNil(SelectedIP(), "SelectedIP").Text());
         fw::NotNil(Listbox1(), "Listbox1").setRowPicture(j, chosen ? forwd_16x16() : blank_16x16());
     }
 }
