@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,10 +28,14 @@
 //
 // How DataAvailable is raised: when the notifier reports the socket readable,
 // it is disabled and a loop runs: peek whether a datagram waits; if so raise
-// DataAvailable and go round again. The loop ends when none waits, or after
-// a time budget of 4 ms so that Qt can paint and handle input in between;
-// the notifier is then enabled again and, being level-triggered, fires again
-// while datagrams remain. A raise whose handlers read nothing (or with no
+// DataAvailable and go round again. Once a datagram has been taken, a loop
+// that finds none waiting waits up to 200 us for the next one: a stream of
+// datagrams is taken in one pass instead of one pass of the event loop each
+// (whose bookkeeping, and the relayout of a list that a handler added to,
+// cost more than logging a datagram). The loop ends when none comes, or
+// after a time budget of 4 ms, waits included, so that Qt can paint and
+// handle input in between; the notifier is then enabled again and, being
+// level-triggered, fires again while datagrams remain. A raise whose handlers read nothing (or with no
 // handler) ends the loop and leaves the notifier off for 50 ms, so that an
 // unread datagram is offered again and again but never makes the process
 // spin. Disabling the notifier while handlers run also keeps a handler that
@@ -43,6 +48,7 @@ namespace {
 constexpr size_t kReceiveBufferSize = 65536;  // more than any IPv4 datagram
 constexpr int kWantedKernelBuffer = 4 << 20;   // the kernel doubles it: 8 MiB
 constexpr std::chrono::milliseconds kTimeBudget{4};
+constexpr std::chrono::microseconds kStreamGap{200};
 constexpr std::chrono::milliseconds kRetryDelay{50};
 constexpr int kMaxErrorsPerWake = 8;
 constexpr int kMaxEmptyWakes = 3;
@@ -105,6 +111,20 @@ int peekDatagram(int fd)
         return -1;
     }
     return 0;
+}
+
+// Waits until a datagram (or an error report) is ready, for the stream gap
+// at most and not past the time budget; true when one is.
+bool awaitDatagram(int fd, std::chrono::steady_clock::time_point start)
+{
+    const auto left = kTimeBudget - (std::chrono::steady_clock::now() - start);
+    const auto wait = std::min<std::chrono::nanoseconds>(kStreamGap, left);
+    if (wait <= std::chrono::nanoseconds::zero())
+        return false;
+    pollfd readable{fd, POLLIN, 0};
+    const timespec timeout{0, long(wait.count())};
+    // EINTR ends the wait too: the notifier looks again.
+    return ::ppoll(&readable, 1, &timeout, nullptr) > 0;
 }
 
 // The options that steer what the socket sends. Failures leave the system's
@@ -320,7 +340,9 @@ struct UDPSocket::Impl : std::enable_shared_from_this<UDPSocket::Impl> {
         int errors = 0;
         bool found = false;
         for (;;) {
-            const int waiting = peekDatagram(b->fd);
+            int waiting = peekDatagram(b->fd);
+            if (waiting == 0 && found && awaitDatagram(b->fd, start))
+                waiting = peekDatagram(b->fd);
             if (waiting == 0)
                 break;
             if (waiting < 0) {
