@@ -81,7 +81,7 @@ void Sender::join()
         thread_.join();
 }
 
-Ticker::Ticker()
+Ticker::Ticker(const int& handled) : handled_(handled), lastHandled_(handled)
 {
     clock_.start();
     timer_.setInterval(10);
@@ -89,6 +89,8 @@ Ticker::Ticker()
         const qint64 now = clock_.elapsed();
         worstGapMs_ = std::max(worstGapMs_, now - lastMs_);
         lastMs_ = now;
+        worstHandled_ = std::max(worstHandled_, handled_ - lastHandled_);
+        lastHandled_ = handled_;
     });
     timer_.start();
 }

@@ -55,12 +55,19 @@ private:
 // wakes Pump at least that often.
 class Ticker {
 public:
-    Ticker();
+    // `handled` counts the datagrams the window has handled.
+    explicit Ticker(const int& handled);
     std::chrono::milliseconds worstGap() const { return std::chrono::milliseconds(worstGapMs_); }
+    // The most datagrams handled between two ticks: unlike the gap in time,
+    // it doesn't grow when other programs take the processor.
+    int worstHandledBetweenTicks() const { return worstHandled_; }
 
 private:
     QTimer timer_;
     QElapsedTimer clock_;
+    const int& handled_;
+    int lastHandled_ = 0;
+    int worstHandled_ = 0;
     qint64 lastMs_ = 0;
     qint64 worstGapMs_ = 0;
 };

@@ -25,13 +25,16 @@ namespace {
 // AddressSanitizer holds freed memory back (up to 256 MiB) to catch late use,
 // and slows every handler down.
 constexpr long kResidentGrowthKiB = 512 * 1024;
-constexpr auto kLateness = 500ms;
 #else
 constexpr long kResidentGrowthKiB = 64 * 1024;
-// Handling a full queue of datagrams takes longer than this: a socket that
-// kept the UI thread until its queue was empty would miss it.
-constexpr auto kLateness = 200ms;
 #endif
+
+// A socket that kept the UI thread until its queue was empty would handle
+// the whole flood between two ticks of a 10 ms timer; one that gives the
+// thread back every few milliseconds handles a few hundred.
+constexpr int kMostBetweenTicks = 10000;
+// Time itself is checked loosely: other programs may take the processor.
+constexpr auto kLateness = 2000ms;
 
 class FloodTest : public ListeningTest {
 protected:
@@ -104,7 +107,7 @@ TEST_F(FloodTest, windowAnswersTheUserAndRaisesOneEventPerDatagramTakenIn)
     while (flood::CountersOf(fd).drops == before.drops && !sender.done() &&
            std::chrono::steady_clock::now() < fullBy)
         std::this_thread::sleep_for(1ms);
-    flood::Ticker ticker;
+    flood::Ticker ticker(handled);
     // The user, meanwhile: keys posted one at a time through the event queue,
     // each given 5 s to arrive; a click on a row, and now and then on Clear.
     for (int i = 0; i < 1000 && !(sender.done() && i >= 60); ++i) {
@@ -142,6 +145,7 @@ TEST_F(FloodTest, windowAnswersTheUserAndRaisesOneEventPerDatagramTakenIn)
     EXPECT_EQ(window->SelectedIP()->Text(), "127.0.0.1");
     EXPECT_LT(worstKey, kLateness);
     EXPECT_LT(ticker.worstGap(), kLateness);
+    EXPECT_LT(ticker.worstHandledBetweenTicks(), kMostBetweenTicks);
     EXPECT_LT(flood::ResidentKiB() - residentBefore, kResidentGrowthKiB);
 }
 
@@ -150,7 +154,7 @@ TEST_F(FloodTest, windowAnswersTheUserAndRaisesOneEventPerDatagramTakenIn)
 TEST_F(FloodTest, portChangeMidFloodMovesTheEventsToTheNewPort)
 {
     const quint16 oldPort = port;
-    flood::Ticker ticker;
+    flood::Ticker ticker(handled);
     flood::Sender toOldPort(oldPort, 100000);
     ASSERT_TRUE(flood::Pump([&] { return handled >= 2000 || toOldPort.done(); }, 60s));
     ASSERT_GT(handled, 0);
@@ -181,6 +185,7 @@ TEST_F(FloodTest, portChangeMidFloodMovesTheEventsToTheNewPort)
     // The old port was let go.
     EXPECT_TRUE(UdpPeer("0.0.0.0", oldPort, /*exclusive=*/true).bound());
     EXPECT_LT(ticker.worstGap(), kLateness);
+    EXPECT_LT(ticker.worstHandledBetweenTicks(), kMostBetweenTicks);
 }
 
 } // namespace
