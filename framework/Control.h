@@ -145,6 +145,19 @@ private:
     bool bold_ = false, italic_ = false, underline_ = false;
 };
 
+// Marks an operation of a control's own for as long as it lives, so that the
+// widget signals the operation causes are told from the user's.
+class Busy {
+public:
+    explicit Busy(int& depth) : depth_(depth) { ++depth_; }
+    ~Busy() { --depth_; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    int& depth_;
+};
+
 // QString from the framework's UTF-8 text, and back.
 QString ToQString(const String& text);
 String FromQString(const QString& text);

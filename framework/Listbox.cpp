@@ -271,19 +271,6 @@ struct Listbox::Settings {
 
 namespace {
 
-// Marks an operation of the Listbox's own: the selection signals it causes
-// are looked at once, when it is done.
-class Busy {
-public:
-    explicit Busy(int& depth) : depth_(depth) { ++depth_; }
-    ~Busy() { --depth_; }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-private:
-    int& depth_;
-};
-
 int selectedRow(const QListView* view)
 {
     const QItemSelectionModel* sm = view ? view->selectionModel() : nullptr;

@@ -13,17 +13,6 @@ namespace fw {
 
 namespace {
 
-class Busy {
-public:
-    explicit Busy(int& depth) : depth_(depth) { ++depth_; }
-    ~Busy() { --depth_; }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-private:
-    int& depth_;
-};
-
 // The items of a text that separates them by CR; an empty text has none.
 QStringList splitItems(const String& items)
 {

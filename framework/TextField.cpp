@@ -135,11 +135,7 @@ void TextField::setText(const String& text)
     if (text == text_)
         return;
     text_ = text;
-    ++settingText_;
-    struct Done {
-        int& depth;
-        ~Done() { --depth; }
-    } done{settingText_};
+    Busy busy(settingText_);
     edit.setText(ToQString(text));
     // A text set by code shows from its start, as one the user types doesn't.
     if (!edit.hasFocus())

@@ -54,6 +54,42 @@ struct SeparatorValues {
     int32_t tabIndex;
 };
 
+// Where a visual control sits, which edges of the window it follows besides
+// the left one, and its place in the tab order.
+struct Place {
+    int32_t left, top, width, height;
+    bool lockTop, lockRight, lockBottom;
+    int32_t tabIndex;
+};
+
+// The entries every visual control's list starts with.
+List& placed(List& list, const char* name, const Place& p)
+{
+    return list.string("Name", name)
+        .integer("Index", kNoIndex)
+        .integer("Left", p.left)
+        .integer("Top", p.top)
+        .integer("Width", p.width)
+        .integer("Height", p.height)
+        .boolean("LockLeft", true)
+        .boolean("LockTop", p.lockTop)
+        .boolean("LockRight", p.lockRight)
+        .boolean("LockBottom", p.lockBottom)
+        .integer("TabPanelIndex", 0)
+        .integer("TabIndex", p.tabIndex);
+}
+
+// The platform's font at a size, upright unless `italic`.
+List& font(List& list, float size, bool italic = false)
+{
+    return list.string("TextFont", "System")
+        .single("TextSize", size)
+        .byte("TextUnit", 0)
+        .boolean("Bold", false)
+        .boolean("Italic", italic)
+        .boolean("Underline", false);
+}
+
 std::string windowList()
 {
     return List()
@@ -84,20 +120,9 @@ std::string windowList()
 
 std::string listboxList()
 {
-    return List()
-        .string("Name", "Listbox1")
-        .integer("Index", kNoIndex)
-        .integer("Left", 211)
-        .integer("Top", 31)
-        .integer("Width", 489)
-        .integer("Height", 389)
-        .boolean("LockLeft", true)
-        .boolean("LockTop", true)
-        .boolean("LockRight", true)
-        .boolean("LockBottom", true)
-        .integer("TabPanelIndex", 0)
-        .integer("TabIndex", 8)
-        .boolean("TabStop", true)
+    List list;
+    placed(list, "Listbox1", {211, 31, 489, 389, true, true, true, 8});
+    list.boolean("TabStop", true)
         .boolean("Visible", true)
         .string("HelpTag", "")
         .boolean("AutoDeactivate", true)
@@ -116,14 +141,9 @@ std::string listboxList()
         .integer("DefaultRowHeight", -1)
         .boolean("ShowDropIndicator", false)
         .integer("_ScrollWidth", -1)
-        .integer("_ScrollOffset", 0)
-        .string("TextFont", "System")
-        .single("TextSize", 0)
-        .byte("TextUnit", 0)
-        .boolean("Bold", false)
-        .boolean("Italic", false)
-        .boolean("Underline", false)
-        .boolean("Hierarchical", false)
+        .integer("_ScrollOffset", 0);
+    font(list, 0);
+    list.boolean("Hierarchical", false)
         .boolean("EnableDrag", false)
         .boolean("EnableDragReorder", false)
         .boolean("RequiresSelection", false)
@@ -132,26 +152,15 @@ std::string listboxList()
         .boolean("AutoHideScrollbars", true)
         .string("DataSource", "")
         .string("DataField", "")
-        .string("InitialParent", "")
-        .bytes();
+        .string("InitialParent", "");
+    return list.bytes();
 }
 
 std::string pushButtonList(const PushButtonValues& v)
 {
-    return List()
-        .string("Name", v.name)
-        .integer("Index", kNoIndex)
-        .integer("Left", 20)
-        .integer("Top", v.top)
-        .integer("Width", 162)
-        .integer("Height", 34)
-        .boolean("LockLeft", true)
-        .boolean("LockTop", v.lockTop)
-        .boolean("LockRight", false)
-        .boolean("LockBottom", v.lockBottom)
-        .integer("TabPanelIndex", 0)
-        .integer("TabIndex", v.tabIndex)
-        .boolean("TabStop", true)
+    List list;
+    placed(list, v.name, {20, v.top, 162, 34, v.lockTop, false, v.lockBottom, v.tabIndex});
+    list.boolean("TabStop", true)
         .string("Caption", v.caption)
         .boolean("Default", v.isDefault)
         .boolean("Cancel", v.isCancel)
@@ -159,15 +168,10 @@ std::string pushButtonList(const PushButtonValues& v)
         .boolean("Visible", true)
         .string("HelpTag", "")
         .boolean("AutoDeactivate", true)
-        .integer("ButtonStyle", 0)
-        .string("TextFont", "System")
-        .single("TextSize", 0)
-        .byte("TextUnit", 0)
-        .boolean("Bold", false)
-        .boolean("Italic", false)
-        .boolean("Underline", false)
-        .string("InitialParent", "")
-        .bytes();
+        .integer("ButtonStyle", 0);
+    font(list, 0);
+    list.string("InitialParent", "");
+    return list.bytes();
 }
 
 std::string socketList()
@@ -177,20 +181,9 @@ std::string socketList()
 
 std::string labelList(const LabelValues& v)
 {
-    return List()
-        .string("Name", v.name)
-        .integer("Index", kNoIndex)
-        .integer("Left", v.left)
-        .integer("Top", v.top)
-        .integer("Width", v.width)
-        .integer("Height", v.height)
-        .boolean("LockLeft", true)
-        .boolean("LockTop", v.lockTop)
-        .boolean("LockRight", v.lockRight)
-        .boolean("LockBottom", v.lockBottom)
-        .integer("TabPanelIndex", 0)
-        .integer("TabIndex", v.tabIndex)
-        .string("Text", v.text)
+    List list;
+    placed(list, v.name, {v.left, v.top, v.width, v.height, v.lockTop, v.lockRight, v.lockBottom, v.tabIndex});
+    list.string("Text", v.text)
         .integer("TextAlign", v.textAlign)
         .color("TextColor", kBlack)
         .boolean("Multiline", false)
@@ -199,35 +192,19 @@ std::string labelList(const LabelValues& v)
         .boolean("Selectable", false)
         .boolean("Transparent", true)
         .string("HelpTag", "")
-        .boolean("AutoDeactivate", true)
-        .string("TextFont", "System")
-        .single("TextSize", v.textSize)
-        .byte("TextUnit", 0)
-        .boolean("Bold", false)
-        .boolean("Italic", v.italic)
-        .boolean("Underline", false)
-        .string("DataSource", "")
+        .boolean("AutoDeactivate", true);
+    font(list, v.textSize, v.italic);
+    list.string("DataSource", "")
         .string("DataField", "")
-        .string("InitialParent", "")
-        .bytes();
+        .string("InitialParent", "");
+    return list.bytes();
 }
 
 std::string textFieldList(const TextFieldValues& v)
 {
-    return List()
-        .string("Name", v.name)
-        .integer("Index", kNoIndex)
-        .integer("Left", 20)
-        .integer("Top", v.top)
-        .integer("Width", 162)
-        .integer("Height", 24)
-        .boolean("LockLeft", true)
-        .boolean("LockTop", v.lockTop)
-        .boolean("LockRight", false)
-        .boolean("LockBottom", v.lockBottom)
-        .integer("TabPanelIndex", 0)
-        .integer("TabIndex", v.tabIndex)
-        .boolean("TabStop", true)
+    List list;
+    placed(list, v.name, {20, v.top, 162, 24, v.lockTop, false, v.lockBottom, v.tabIndex});
+    list.boolean("TabStop", true)
         .boolean("Border", true)
         .boolean("Password", false)
         .boolean("UseFocusRing", false)
@@ -237,14 +214,9 @@ std::string textFieldList(const TextFieldValues& v)
         .string("Format", "")
         .boolean("Visible", true)
         .string("HelpTag", "")
-        .boolean("AutoDeactivate", true)
-        .string("TextFont", "System")
-        .single("TextSize", v.textSize)
-        .byte("TextUnit", 0)
-        .boolean("Bold", false)
-        .boolean("Italic", false)
-        .boolean("Underline", false)
-        .string("CueText", "")
+        .boolean("AutoDeactivate", true);
+    font(list, v.textSize);
+    list.string("CueText", "")
         .string("Text", v.text)
         .string("Mask", "")
         .boolean("ReadOnly", false)
@@ -253,101 +225,58 @@ std::string textFieldList(const TextFieldValues& v)
         .integer("Alignment", 0)
         .boolean("AutomaticallyCheckSpelling", false)
         .string("DataSource", "")
-        .string("DataField", "")
-        .bytes();
+        .string("DataField", "");
+    return list.bytes();
 }
 
 std::string separatorList(const SeparatorValues& v)
 {
-    return List()
-        .string("Name", v.name)
-        .integer("Index", kNoIndex)
-        .integer("Left", v.left)
-        .integer("Top", v.top)
-        .integer("Width", v.width)
-        .integer("Height", v.height)
-        .boolean("LockLeft", true)
-        .boolean("LockTop", true)
-        .boolean("LockRight", false)
-        .boolean("LockBottom", v.lockBottom)
-        .integer("TabPanelIndex", 0)
-        .integer("TabIndex", v.tabIndex)
-        .boolean("TabStop", true)
+    List list;
+    placed(list, v.name, {v.left, v.top, v.width, v.height, true, false, v.lockBottom, v.tabIndex});
+    list.boolean("TabStop", true)
         .string("InitialParent", "")
         .boolean("Visible", true)
         .string("HelpTag", "")
         .boolean("AutoDeactivate", true)
-        .boolean("Enabled", true)
-        .bytes();
+        .boolean("Enabled", true);
+    return list.bytes();
 }
 
 std::string comboBoxList()
 {
-    return List()
-        .string("Name", "ComboBox1")
-        .integer("Index", kNoIndex)
-        .integer("Left", 20)
-        .integer("Top", 84)
-        .integer("Width", 162)
-        .integer("Height", 24)
-        .boolean("LockLeft", true)
-        .boolean("LockTop", true)
-        .boolean("LockRight", false)
-        .boolean("LockBottom", false)
-        .integer("TabPanelIndex", 0)
-        .integer("TabIndex", 3)
-        .boolean("TabStop", true)
+    List list;
+    placed(list, "ComboBox1", {20, 84, 162, 24, true, false, false, 3});
+    list.boolean("TabStop", true)
         .boolean("Enabled", true)
         .string("InitialValue", "1024\r6060\r65535")
         .integer("ListIndex", 1)
         .boolean("Visible", true)
         .string("HelpTag", "")
         .boolean("AutoDeactivate", true)
-        .boolean("UseFocusRing", false)
-        .string("TextFont", "System")
-        .single("TextSize", 0)
-        .byte("TextUnit", 0)
-        .boolean("Bold", false)
-        .boolean("Italic", false)
-        .boolean("Underline", false)
-        .string("DataSource", "")
+        .boolean("UseFocusRing", false);
+    font(list, 0);
+    list.string("DataSource", "")
         .string("DataField", "")
-        .boolean("AutoComplete", false)
-        .bytes();
+        .boolean("AutoComplete", false);
+    return list.bytes();
 }
 
 std::string popupMenuList()
 {
-    return List()
-        .string("Name", "PopupMenu1")
-        .integer("Index", kNoIndex)
-        .integer("Left", 20)
-        .integer("Top", 238)
-        .integer("Width", 162)
-        .integer("Height", 34)
-        .boolean("LockLeft", true)
-        .boolean("LockTop", false)
-        .boolean("LockRight", false)
-        .boolean("LockBottom", true)
-        .integer("TabPanelIndex", 0)
-        .integer("TabIndex", 18)
-        .boolean("TabStop", true)
+    List list;
+    placed(list, "PopupMenu1", {20, 238, 162, 34, false, false, true, 18});
+    list.boolean("TabStop", true)
         .boolean("Enabled", true)
         .string("InitialValue", "Highlight IP number\rFilter IP number")
         .integer("ListIndex", 0)
         .boolean("Visible", true)
         .string("HelpTag", "")
-        .boolean("AutoDeactivate", true)
-        .string("TextFont", "System")
-        .single("TextSize", 0)
-        .byte("TextUnit", 0)
-        .boolean("Bold", false)
-        .boolean("Italic", false)
-        .boolean("Underline", false)
-        .string("DataSource", "")
+        .boolean("AutoDeactivate", true);
+    font(list, 0);
+    list.string("DataSource", "")
         .string("DataField", "")
-        .string("InitialParent", "")
-        .bytes();
+        .string("InitialParent", "");
+    return list.bytes();
 }
 
 const std::map<std::string_view, std::string>& controlLists()
