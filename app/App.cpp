@@ -15,8 +15,7 @@ fw::Variant invokeConstructor(fw::Object& self, std::span<const fw::Variant>)
 const fw::ClassTable* buildClassTable()
 {
     const fw::ClassTable& base = fw::Application::ClassTable_();
-    fw::ClassTable* t = fw::RuntimeNewClass(base, "App", base.vtable.size() + 1,
-                                            base.events.size(), 0);
+    fw::ClassTable* t = fw::RuntimeNewClass(base, "App", base.vtable.size() + 1, base.events.size(), 0);
     t->instanceSize = sizeof(App);
     t->allocate = []() -> fw::Object* { return new App; };
     fw::RuntimeNewVtable(*t, base.vtable.size() + 1);

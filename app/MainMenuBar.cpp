@@ -42,9 +42,8 @@ constexpr MenuEntry kEditMenu[] = {
 void buildEntries(MainMenuBar& bar, std::span<const MenuEntry> entries)
 {
     for (const MenuEntry& e : entries) {
-        const fw::ClassTable& cls = e.cls == EntryClass::QuitMenuItem
-                                        ? fw::QuitMenuItem::ClassTable_()
-                                        : fw::MenuItem::ClassTable_();
+        const fw::ClassTable& cls =
+            e.cls == EntryClass::QuitMenuItem ? fw::QuitMenuItem::ClassTable_() : fw::MenuItem::ClassTable_();
         fw::Ref<fw::MenuItem> item = fw::New<fw::MenuItem>(cls);
         fw::MenuItem& entry = fw::NotNil(item, e.name);
         entry.Constructor();

@@ -16,14 +16,12 @@ void Main_()
             fw::Ref<fw::Delegate> helper = fw::RuntimeCreateDelegate(
                 nullptr, reinterpret_cast<fw::EntryPoint>(&CallFunctionWithExceptionHandling_),
                 "( Ptr, Ptr ) as Object", false);
-            fw::RuntimeSetExceptionHelper_(
-                reinterpret_cast<fw::ExceptionHelper>(helper->entryPoint()));
+            fw::RuntimeSetExceptionHelper_(reinterpret_cast<fw::ExceptionHelper>(helper->entryPoint()));
         }
         fw::RuntimeDeclareFrameworkVersion_(kFrameworkVersion);
         EarlyStartup_();
         {
-            fw::Ref<fw::Delegate> late =
-                fw::RuntimeCreateDelegate(nullptr, &LateStartup_, "(  )", false);
+            fw::Ref<fw::Delegate> late = fw::RuntimeCreateDelegate(nullptr, &LateStartup_, "(  )", false);
             fw::RunFrameworkInitialization_(late->entryPoint());
         }
         fw::RuntimeRun_();

@@ -136,7 +136,7 @@ uint16_t freePort()
 // until it has sent `count` or is told to stop.
 class Sender {
 public:
-    Sender(uint16_t port, double rate, long count) : thread_([=, this] { run(port, rate, count); }) {}
+    Sender(uint16_t port, double rate, long count) : thread_([=, this] { run(port, rate, count); }) { }
     ~Sender()
     {
         stop_ = true;
@@ -193,7 +193,7 @@ private:
 
 struct Trial {
     int rows = 0;
-    double rate = 0;     // paced rate asked for
+    double rate = 0; // paced rate asked for
     long sent = 0;
     long logged = 0;
     long kernelDrops = 0;
@@ -209,8 +209,7 @@ void print(const Trial& t)
     std::printf("  %4d rows %8.0f/s paced (%7.0f/s sent): %8ld sent %8ld logged, %7.2f us CPU each,"
                 " UI thread %3.0f%% busy, tail %4.0f ms%s\n",
                 t.rows, t.rate, t.sendSeconds > 0 ? double(t.sent) / t.sendSeconds : 0.0, t.sent, t.logged,
-                t.cpuPerDatagramMicros, 100 * t.uiBusy, 1e3 * t.tailSeconds,
-                t.lossless() ? "" : "  LOST");
+                t.cpuPerDatagramMicros, 100 * t.uiBusy, 1e3 * t.tailSeconds, t.lossless() ? "" : "  LOST");
     if (!t.lossless() && t.kernelDrops > 0)
         std::printf("        (the kernel dropped %ld for a full receive buffer)\n", t.kernelDrops);
     std::fflush(stdout);
@@ -386,7 +385,7 @@ private:
 };
 
 struct Search {
-    Trial best;     // the highest lossless rate (rate 0: none)
+    Trial best; // the highest lossless rate (rate 0: none)
     Trial atTarget; // the trial at the target rate (rate 0: not run)
 };
 
@@ -425,7 +424,7 @@ Search highestLosslessRate(Bench& bench, int rows, const std::vector<double>& la
 
 struct BareLoop {
     double received = 0; // per second
-    double sent = 0;     // per second
+    double sent = 0; // per second
 };
 
 // What a plain blocking receive loop takes in on this machine from a sender
@@ -509,7 +508,8 @@ int main(int argc, char** argv)
         Bench bench;
         bench.fill(rows);
         print(bench.run(rows, rate, long(rate * seconds)));
-        std::printf("Highlight pass alone: %.1f ns per row\n", bench.highlightNanosPerRow(std::max(1, 500000 / rows)));
+        std::printf("Highlight pass alone: %.1f ns per row\n",
+                    bench.highlightNanosPerRow(std::max(1, 500000 / rows)));
         return 0;
     }
 
@@ -517,8 +517,8 @@ int main(int argc, char** argv)
     std::printf("bench_log%s: %u cores\n", quick ? " --quick" : "", std::thread::hardware_concurrency());
 
     const BareLoop bare = bareReceiveRate(quick ? 0.5 : 3.0);
-    std::printf("Bare receive loop on a plain socket: %.0f datagrams/s received (%.0f/s sent)\n", bare.received,
-                bare.sent);
+    std::printf("Bare receive loop on a plain socket: %.0f datagrams/s received (%.0f/s sent)\n",
+                bare.received, bare.sent);
     std::fflush(stdout);
 
     Bench bench;
@@ -531,15 +531,15 @@ int main(int argc, char** argv)
     const long rss1 = residentKiB();
     bench.logMore(total - first, 50000);
     const long rss2 = residentKiB();
-    std::printf("Resident memory at 100 rows: %ld KiB after %ld datagrams, %ld KiB after %ld: %+ld KiB\n", rss1,
-                first, rss2, total, rss2 - rss1);
+    std::printf("Resident memory at 100 rows: %ld KiB after %ld datagrams, %ld KiB after %ld: %+ld KiB\n",
+                rss1, first, rss2, total, rss2 - rss1);
     std::fflush(stdout);
 
     const double seconds = quick ? 1.0 : 5.0;
     std::printf("Paced rates over %.0f s, chosen sender set (highlight pass on every datagram):\n", seconds);
-    const std::vector<double> ladder =
-        quick ? std::vector<double>{10000, 50000}
-              : std::vector<double>{10000, 20000, 30000, 50000, 75000, 100000, 150000, 200000, 300000, 400000};
+    const std::vector<double> ladder = quick ? std::vector<double>{10000, 50000}
+                                             : std::vector<double>{10000,  20000,  30000,  50000,  75000,
+                                                                   100000, 150000, 200000, 300000, 400000};
     const Search at100 = highestLosslessRate(bench, 100, ladder, 50000, seconds, quick ? 0 : 2);
     const Search at1000 = highestLosslessRate(bench, 1000, ladder, 10000, seconds, quick ? 0 : 2);
 
@@ -551,11 +551,13 @@ int main(int argc, char** argv)
     std::printf("| Bare receive loop on a plain socket (yardstick) | %.0f datagrams/s | |\n", bare.received);
     auto rateRows = [&](int rows, const Search& s, double target) {
         if (s.best.rate > 0)
-            std::printf("| %d rows: highest paced rate with none lost over %.0f s | %.0f/s (%.1f us CPU per datagram) "
+            std::printf("| %d rows: highest paced rate with none lost over %.0f s | %.0f/s (%.1f us CPU per "
+                        "datagram) "
                         "| %.0f/s |\n",
                         rows, seconds, s.best.rate, s.best.cpuPerDatagramMicros, target);
         else
-            std::printf("| %d rows: highest paced rate with none lost over %.0f s | none of the rates tried | %.0f/s |\n",
+            std::printf("| %d rows: highest paced rate with none lost over %.0f s | none of the rates tried "
+                        "| %.0f/s |\n",
                         rows, seconds, target);
         if (s.atTarget.rate > 0)
             std::printf("| %d rows: UI thread CPU per datagram at %.0f/s | %.1f us%s | |\n", rows, target,

@@ -16,15 +16,15 @@ namespace {
 bool hiDpi = true;
 
 const char* const kOperations[] = {
-    "AddTrayItem",      "DoEvents",           "NewDocument",    "OpenDocument",
-    "RemoveTrayItem",   "SleepCurrentThread", "YieldToNextThread", "_AddMenuHandler",
-    "_AddPollableObject", "_DependencyList",  "_DoSingleEvent", "_RemovePollableObject",
+    "AddTrayItem",        "DoEvents",           "NewDocument",       "OpenDocument",
+    "RemoveTrayItem",     "SleepCurrentThread", "YieldToNextThread", "_AddMenuHandler",
+    "_AddPollableObject", "_DependencyList",    "_DoSingleEvent",    "_RemovePollableObject",
     "_x_SetVersionData",
 };
 
 const char* const kEvents[] = {
-    "Activate", "CancelClose", "Close",   "Deactivate", "EnableMenuItems",
-    "HandleAppleEvent", "NewDocument", "Open", "OpenDocument", "UnhandledException",
+    "Activate",         "CancelClose", "Close", "Deactivate",   "EnableMenuItems",
+    "HandleAppleEvent", "NewDocument", "Open",  "OpenDocument", "UnhandledException",
 };
 
 } // namespace

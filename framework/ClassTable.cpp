@@ -10,8 +10,7 @@ bool NamesEqual(std::string_view a, std::string_view b)
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     }
     return true;
@@ -42,8 +41,7 @@ const PropertyDecl* ClassTable::findProperty(std::string_view propertyName) cons
 int ClassTable::slotOf(std::string_view operationName, std::string_view declaration) const
 {
     for (size_t i = 0; i < vtable.size(); ++i) {
-        if (vtable[i].name == operationName &&
-            (declaration.empty() || vtable[i].declaration == declaration))
+        if (vtable[i].name == operationName && (declaration.empty() || vtable[i].declaration == declaration))
             return int(i);
     }
     return -1;
@@ -85,12 +83,11 @@ void ClassTable::setHandler(std::string_view eventName, ClassEventHandler handle
             return;
         }
     }
-    throw RuntimeException("RuntimeException: " + name + " has no event '" + std::string(eventName) +
-                           "'");
+    throw RuntimeException("RuntimeException: " + name + " has no event '" + std::string(eventName) + "'");
 }
 
-PropertyDecl StoredProperty(std::string name, PropertyType type, std::string declaringClass,
-                            bool hidden, bool setOnly)
+PropertyDecl StoredProperty(std::string name, PropertyType type, std::string declaringClass, bool hidden,
+                            bool setOnly)
 {
     PropertyDecl p;
     p.name = std::move(name);
@@ -108,8 +105,8 @@ PropertyDecl StoredProperty(std::string name, PropertyType type, std::string dec
     return p;
 }
 
-ClassTable* RuntimeNewClass(const ClassTable& super, std::string name, size_t memberCount,
-                            size_t eventCount, size_t propertyCount)
+ClassTable* RuntimeNewClass(const ClassTable& super, std::string name, size_t memberCount, size_t eventCount,
+                            size_t propertyCount)
 {
     auto* table = new ClassTable;
     table->name = std::move(name);

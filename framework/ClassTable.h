@@ -105,8 +105,8 @@ PropertyDecl StoredProperty(std::string name, PropertyType type, std::string dec
 // Creates the class table of a subclass: the superclass's events (without
 // their handlers) and properties come along; `memberCount` entries and
 // `vtableSize` slots are made ready to fill.
-ClassTable* RuntimeNewClass(const ClassTable& super, std::string name, size_t memberCount,
-                            size_t eventCount, size_t propertyCount);
+ClassTable* RuntimeNewClass(const ClassTable& super, std::string name, size_t memberCount, size_t eventCount,
+                            size_t propertyCount);
 void RuntimeNewVtable(ClassTable& table, size_t operationCount);
 void RuntimeAllocateAttributeTable(Member& member, size_t count);
 

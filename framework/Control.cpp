@@ -143,8 +143,8 @@ void RectControl::Constructor()
 
 void RectControl::notConstructed(const char* operation) const
 {
-    throw NilObjectException(std::string("NilObjectException: ") + operation + " on " +
-                             classTable().name + " '" + name() + "' before its Constructor");
+    throw NilObjectException(std::string("NilObjectException: ") + operation + " on " + classTable().name +
+                             " '" + name() + "' before its Constructor");
 }
 
 void RectControl::attachTo(QWidget* content)
@@ -162,8 +162,7 @@ void RectControl::applyGeometry()
     if (widget_)
         widget_->setGeometry(std::clamp(left_, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
                              std::clamp(top_, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
-                             std::clamp(width_, 0, QWIDGETSIZE_MAX),
-                             std::clamp(height_, 0, QWIDGETSIZE_MAX));
+                             std::clamp(width_, 0, QWIDGETSIZE_MAX), std::clamp(height_, 0, QWIDGETSIZE_MAX));
 }
 
 void RectControl::setLeft(int32_t v)

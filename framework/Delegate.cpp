@@ -32,17 +32,15 @@ void Delegate::invoke(Object& sender) const
     }
     Ref<Object> target = target_.lock();
     if (!target)
-        throw NilObjectException("NilObjectException: the target of a " + signature_ +
-                                 " handler is nil");
+        throw NilObjectException("NilObjectException: the target of a " + signature_ + " handler is nil");
     reinterpret_cast<BoundEntry>(entry_)(*target, sender);
 }
 
-void EventSource::addHandler(const ClassTable& table, std::string_view event,
-                             Ref<Delegate> delegate)
+void EventSource::addHandler(const ClassTable& table, std::string_view event, Ref<Delegate> delegate)
 {
     if (!table.findEvent(event))
-        throw RuntimeException("RuntimeException: " + table.name + " has no event '" +
-                               std::string(event) + "'");
+        throw RuntimeException("RuntimeException: " + table.name + " has no event '" + std::string(event) +
+                               "'");
     if (!delegate)
         throw NilObjectException("NilObjectException: no delegate for " + table.name + "." +
                                  std::string(event));
@@ -75,8 +73,7 @@ void RuntimeAddEventHandler(Object& source, std::string_view event, Ref<Delegate
 {
     auto* events = dynamic_cast<EventSource*>(&source);
     if (!events)
-        throw RuntimeException("RuntimeException: " + source.classTable().name +
-                               " raises no events");
+        throw RuntimeException("RuntimeException: " + source.classTable().name + " raises no events");
     events->addHandler(source.classTable(), event, std::move(delegate));
 }
 

@@ -10,15 +10,15 @@ namespace fw {
 // The framework's failures. Every message names what failed and where.
 class RuntimeException : public std::runtime_error {
 public:
-    explicit RuntimeException(const std::string& message) : std::runtime_error(message) {}
+    explicit RuntimeException(const std::string& message) : std::runtime_error(message) { }
     virtual const char* className() const { return "RuntimeException"; }
 };
 
-#define FW_DECLARE_EXCEPTION(Name)                                                   \
-    class Name : public RuntimeException {                                           \
-    public:                                                                          \
-        explicit Name(const std::string& message) : RuntimeException(message) {}   \
-        const char* className() const override { return #Name; }                     \
+#define FW_DECLARE_EXCEPTION(Name)                                                                           \
+    class Name : public RuntimeException {                                                                   \
+    public:                                                                                                  \
+        explicit Name(const std::string& message) : RuntimeException(message) { }                            \
+        const char* className() const override { return #Name; }                                             \
     };
 
 FW_DECLARE_EXCEPTION(NilObjectException)

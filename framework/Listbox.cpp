@@ -107,7 +107,6 @@ private:
 // Listbox follows the selected row across inserts and removals.
 class ListboxModel : public QAbstractListModel {
 public:
-
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
         return parent.isValid() ? 0 : int(rows_.size());
@@ -188,8 +187,7 @@ public:
     {
         Row& r = rows_[size_t(at)];
         QString text = ToQString(bytes);
-        r.raw = QByteArrayView(bytes.data(), qsizetype(bytes.size())).isValidUtf8() ? std::string()
-                                                                                    : bytes;
+        r.raw = QByteArrayView(bytes.data(), qsizetype(bytes.size())).isValidUtf8() ? std::string() : bytes;
         if (r.text == text)
             return;
         r.text = std::move(text);
@@ -317,10 +315,10 @@ const ClassTable& Listbox::ClassTable_()
             StoredProperty("UseFocusRing", T::Boolean, L),
             Property<&Listbox::setInitialValue, &Listbox::InitialValue>("InitialValue", T::String, L),
             StoredProperty("HeadingIndex", T::Integer, L),
-            Property<&Listbox::setScrollBarHorizontal, &Listbox::ScrollBarHorizontal>(
-                "ScrollBarHorizontal", T::Boolean, L),
-            Property<&Listbox::setScrollBarVertical, &Listbox::ScrollBarVertical>(
-                "ScrollBarVertical", T::Boolean, L),
+            Property<&Listbox::setScrollBarHorizontal, &Listbox::ScrollBarHorizontal>("ScrollBarHorizontal",
+                                                                                      T::Boolean, L),
+            Property<&Listbox::setScrollBarVertical, &Listbox::ScrollBarVertical>("ScrollBarVertical",
+                                                                                  T::Boolean, L),
             StoredProperty("GridLinesHorizontal", T::Integer, L),
             StoredProperty("GridLinesVertical", T::Integer, L),
             StoredProperty("DefaultRowHeight", T::Integer, L),
@@ -334,12 +332,12 @@ const ClassTable& Listbox::ClassTable_()
                  StoredProperty("EnableDrag", T::Boolean, L),
                  StoredProperty("EnableDragReorder", T::Boolean, L),
                  StoredProperty("RequiresSelection", T::Boolean, L),
-                 Property<&Listbox::setSelectionType, &Listbox::SelectionType>("SelectionType",
-                                                                              T::Integer, L),
-                 Property<&Listbox::setColumnsResizable, &Listbox::ColumnsResizable>(
-                     "ColumnsResizable", T::Boolean, L),
-                 Property<&Listbox::setAutoHideScrollbars, &Listbox::AutoHideScrollbars>(
-                     "AutoHideScrollbars", T::Boolean, L),
+                 Property<&Listbox::setSelectionType, &Listbox::SelectionType>("SelectionType", T::Integer,
+                                                                               L),
+                 Property<&Listbox::setColumnsResizable, &Listbox::ColumnsResizable>("ColumnsResizable",
+                                                                                     T::Boolean, L),
+                 Property<&Listbox::setAutoHideScrollbars, &Listbox::AutoHideScrollbars>("AutoHideScrollbars",
+                                                                                         T::Boolean, L),
                  StoredProperty("DataSource", T::String, L),
                  StoredProperty("DataField", T::String, L),
              })
@@ -389,10 +387,9 @@ QWidget* Listbox::createWidget()
     s.view = view;
     s.header = header;
 
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged,
-                     &signalContext_, [this] { selectionMayHaveChanged(); });
-    QObject::connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, header,
-                     &QHeaderView::setOffset);
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, &signalContext_,
+                     [this] { selectionMayHaveChanged(); });
+    QObject::connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, header, &QHeaderView::setOffset);
 
     frame->setFrameShape(s.border ? QFrame::StyledPanel : QFrame::NoFrame);
     model_->setColumns(std::max(1, s.columnCount));
@@ -430,8 +427,8 @@ namespace {
 [[noreturn, gnu::noinline]] void noSuchRow(int32_t row, int32_t count, const char* operation)
 {
     throw OutOfBoundsException("OutOfBoundsException: " + std::string(operation) + ": row " +
-                               std::to_string(row) + " does not exist (ListCount " +
-                               std::to_string(count) + ")");
+                               std::to_string(row) + " does not exist (ListCount " + std::to_string(count) +
+                               ")");
 }
 
 } // namespace
@@ -477,9 +474,8 @@ void Listbox::setListIndex(int32_t row)
     ListboxModel& m = rows("Listbox.ListIndex");
     const int32_t count = int32_t(m.size());
     if (row < -1 || row >= count)
-        throw OutOfBoundsException("OutOfBoundsException: Listbox.ListIndex: row " +
-                                   std::to_string(row) + " does not exist (ListCount " +
-                                   std::to_string(count) + ")");
+        throw OutOfBoundsException("OutOfBoundsException: Listbox.ListIndex: row " + std::to_string(row) +
+                                   " does not exist (ListCount " + std::to_string(count) + ")");
     {
         Busy busy(settings_->busy);
         QItemSelectionModel* sm = settings_->view->selectionModel();
@@ -499,9 +495,8 @@ void Listbox::InsertRow(int32_t row, const String& text, int32_t indent)
     ListboxModel& m = rows("Listbox.InsertRow");
     const int32_t count = int32_t(m.size());
     if (row < 0 || row > count)
-        throw OutOfBoundsException("OutOfBoundsException: Listbox.InsertRow: row " +
-                                   std::to_string(row) + " is not a place to insert (ListCount " +
-                                   std::to_string(count) + ")");
+        throw OutOfBoundsException("OutOfBoundsException: Listbox.InsertRow: row " + std::to_string(row) +
+                                   " is not a place to insert (ListCount " + std::to_string(count) + ")");
     {
         Busy busy(settings_->busy);
         m.insert(row, text, indent);

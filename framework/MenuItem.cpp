@@ -87,18 +87,30 @@ void runEditCommand(EditCommand command)
     if (!edit || !editCommandApplies(command))
         return;
     switch (command) {
-    case EditCommand::Undo: edit->undo(); break;
-    case EditCommand::Cut: edit->cut(); break;
-    case EditCommand::Copy: edit->copy(); break;
-    case EditCommand::Paste: edit->paste(); break;
-    case EditCommand::Delete: edit->del(); break;
-    case EditCommand::SelectAll: edit->selectAll(); break;
-    case EditCommand::None: break;
+    case EditCommand::Undo:
+        edit->undo();
+        break;
+    case EditCommand::Cut:
+        edit->cut();
+        break;
+    case EditCommand::Copy:
+        edit->copy();
+        break;
+    case EditCommand::Paste:
+        edit->paste();
+        break;
+    case EditCommand::Delete:
+        edit->del();
+        break;
+    case EditCommand::SelectAll:
+        edit->selectAll();
+        break;
+    case EditCommand::None:
+        break;
     }
 }
 
-ClassTable* menuItemTable(const ClassTable& super, const char* name, size_t size,
-                          Object* (*allocate)())
+ClassTable* menuItemTable(const ClassTable& super, const char* name, size_t size, Object* (*allocate)())
 {
     auto* t = RuntimeNewClass(super, name, 0, 0, 0);
     t->instanceSize = size;
@@ -355,8 +367,8 @@ Ref<MenuItem> MenuItem::Lookup_(const String& name) const
 Ref<MenuItem> MenuItem::Item(int index) const
 {
     if (index < 0 || size_t(index) >= children_.size())
-        throw OutOfBoundsException("OutOfBoundsException: menu item " + std::to_string(index) +
-                                   " of " + std::to_string(children_.size()));
+        throw OutOfBoundsException("OutOfBoundsException: menu item " + std::to_string(index) + " of " +
+                                   std::to_string(children_.size()));
     return children_[size_t(index)];
 }
 

@@ -23,7 +23,7 @@ public:
     MenuItem();
     ~MenuItem() override;
 
-    void Constructor() {}
+    void Constructor() { }
 
     void setName(const String& name) { name_ = name; }
     const String& name() const { return name_; }

@@ -122,8 +122,8 @@ void Object::releaseOnUiThreadLater() const
 Object* RuntimeCheckCast(Object* object, const ClassTable& target)
 {
     if (object && !object->isA(target)) {
-        throw IllegalCastException("IllegalCastException: " + object->classTable().name +
-                                   " is not a " + target.name);
+        throw IllegalCastException("IllegalCastException: " + object->classTable().name + " is not a " +
+                                   target.name);
     }
     return object;
 }

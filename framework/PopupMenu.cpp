@@ -26,7 +26,7 @@ QStringList splitItems(const String& items)
 // them there as they do in a text field.
 class WindowKeys : public QObject {
 public:
-    WindowKeys(RectControl& control, QObject* parent) : QObject(parent), control_(control) {}
+    WindowKeys(RectControl& control, QObject* parent) : QObject(parent), control_(control) { }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -60,8 +60,7 @@ const ClassTable& PopupMenu::ClassTable_()
         t->instanceSize = sizeof(PopupMenu);
         t->allocate = []() -> Object* { return new PopupMenu; };
         t->properties = {
-            Property<&PopupMenu::setInitialValue, &PopupMenu::InitialValue>("InitialValue",
-                                                                            T::String, P),
+            Property<&PopupMenu::setInitialValue, &PopupMenu::InitialValue>("InitialValue", T::String, P),
             Property<&PopupMenu::setListIndex, &PopupMenu::ListIndex>("ListIndex", T::Integer, P),
         };
         DeclareFontProperties(*t, P);
@@ -101,8 +100,7 @@ QComboBox& PopupMenu::combo(const char* operation) const
     return static_cast<QComboBox&>(constructedWidget(operation));
 }
 
-void PopupMenu::checkIndex(int32_t index, int32_t count, const char* operation,
-                           bool allowNone) const
+void PopupMenu::checkIndex(int32_t index, int32_t count, const char* operation, bool allowNone) const
 {
     if (index < (allowNone ? -1 : 0) || index >= count)
         throw OutOfBoundsException("OutOfBoundsException: " + std::string(operation) + ": item " +
@@ -264,8 +262,7 @@ const ClassTable& ComboBox::ClassTable_()
         t->allocate = []() -> Object* { return new ComboBox; };
         t->properties = {
             StoredProperty("UseFocusRing", T::Boolean, C),
-            Property<&ComboBox::setAutoComplete, &ComboBox::AutoComplete>("AutoComplete",
-                                                                          T::Boolean, C),
+            Property<&ComboBox::setAutoComplete, &ComboBox::AutoComplete>("AutoComplete", T::Boolean, C),
         };
         t->events.push_back({"TextChanged", "", nullptr});
         return t;

@@ -77,7 +77,7 @@ private:
     void textMayHaveChanged();
     void applyCompleter(QComboBox& combo) const;
 
-    String text_;     // the text as UTF-8, as set by code or typed
+    String text_; // the text as UTF-8, as set by code or typed
     String reported_; // the text the last TextChanged announced
     bool autoComplete_ = false;
 };

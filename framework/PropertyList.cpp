@@ -84,8 +84,8 @@ void readList(const ClassTable& table, std::string_view list,
         const size_t start = pos;
         const size_t space = list.find(' ', start);
         if (space == std::string_view::npos)
-            fail("the list ends inside the name '" + printable(list.substr(start)) +
-                 "' of a property of " + cls + " (no space after it)");
+            fail("the list ends inside the name '" + printable(list.substr(start)) + "' of a property of " +
+                 cls + " (no space after it)");
         const std::string_view name = list.substr(start, space - start);
         if (name.empty())
             fail("empty property name at byte " + std::to_string(start) + " of the list of " + cls);
@@ -93,7 +93,8 @@ void readList(const ClassTable& table, std::string_view list,
             if (!isNameByte(static_cast<unsigned char>(c))) {
                 std::string message(1, '\'');
                 message += printable(name);
-                message += "' at byte " + std::to_string(start) + " is not a property name (list of " + cls + ")";
+                message +=
+                    "' at byte " + std::to_string(start) + " is not a property name (list of " + cls + ")";
                 fail(message);
             }
         }
@@ -107,8 +108,8 @@ void readList(const ClassTable& table, std::string_view list,
         const size_t left = size - pos;
         auto need = [&](size_t width, const char* what) {
             if (left < width)
-                fail("the list ends inside the " + std::string(what) + " of '" +
-                     std::string(name) + "' of " + cls);
+                fail("the list ends inside the " + std::string(what) + " of '" + std::string(name) + "' of " +
+                     cls);
         };
         Variant value;
         switch (property->type) {
@@ -143,9 +144,8 @@ void readList(const ClassTable& table, std::string_view list,
             need(4, "byte count");
             const size_t count = readLE32(list, pos);
             if (count > left - 4)
-                fail("the list ends inside the value of '" + std::string(name) + "' of " + cls +
-                     " (" + std::to_string(count) + " bytes counted, " +
-                     std::to_string(left - 4) + " left)");
+                fail("the list ends inside the value of '" + std::string(name) + "' of " + cls + " (" +
+                     std::to_string(count) + " bytes counted, " + std::to_string(left - 4) + " left)");
             value = Variant(String(list.substr(pos + 4, count)));
             pos += 4 + count;
             break;
@@ -187,8 +187,7 @@ void PropertyListWriter::name(std::string_view n)
         throw RuntimeException("RuntimeException: a property list entry needs a name");
     for (char c : n) {
         if (!isNameByte(static_cast<unsigned char>(c)))
-            throw RuntimeException("RuntimeException: '" + printable(n) +
-                                   "' is not a property name");
+            throw RuntimeException("RuntimeException: '" + printable(n) + "' is not a property name");
     }
     bytes_.append(n);
     bytes_ += ' ';

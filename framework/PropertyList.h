@@ -23,7 +23,7 @@ void SetProperties_(Object& object, std::string_view list);
 
 // One entry as read, for tests and tools.
 struct PropertyEntry {
-    std::string name;                      // as written in the list
+    std::string name; // as written in the list
     const PropertyDecl* property = nullptr; // the declaration it matched
     Variant value;
 };

@@ -18,8 +18,8 @@ const ClassTable& PushButton::ClassTable_()
             Property<&PushButton::setCaption, &PushButton::Caption>("Caption", T::String, P),
             Property<&PushButton::setDefault, &PushButton::Default>("Default", T::Boolean, P),
             Property<&PushButton::setCancel, &PushButton::Cancel>("Cancel", T::Boolean, P),
-            Property<&PushButton::setButtonStyle, &PushButton::ButtonStyle>(
-                "ButtonStyle", T::ButtonFrameStyle, P),
+            Property<&PushButton::setButtonStyle, &PushButton::ButtonStyle>("ButtonStyle",
+                                                                            T::ButtonFrameStyle, P),
         };
         DeclareFontProperties(*t, P);
         t->events.push_back({"Action", "", nullptr});
@@ -107,8 +107,8 @@ bool PushButton::windowKeyPressed(int key)
     QPushButton* b = button();
     if (!b || !b->isEnabled() || !b->isVisible())
         return false;
-    const bool mine = (default_ && (key == Qt::Key_Return || key == Qt::Key_Enter)) ||
-                      (cancel_ && key == Qt::Key_Escape);
+    const bool mine =
+        (default_ && (key == Qt::Key_Return || key == Qt::Key_Enter)) || (cancel_ && key == Qt::Key_Escape);
     if (!mine)
         return false;
     b->click();

@@ -29,10 +29,10 @@ template <class T>
 class Ref {
 public:
     Ref() = default;
-    Ref(std::nullptr_t) {}
-    Ref(T* object) : p_(object), ui_(object && object->retainRef()) {}
-    Ref(const Ref& other) : Ref(other.p_) {}
-    Ref(Ref&& other) noexcept : p_(std::exchange(other.p_, nullptr)), ui_(other.ui_) {}
+    Ref(std::nullptr_t) { }
+    Ref(T* object) : p_(object), ui_(object && object->retainRef()) { }
+    Ref(const Ref& other) : Ref(other.p_) { }
+    Ref(Ref&& other) noexcept : p_(std::exchange(other.p_, nullptr)), ui_(other.ui_) { }
     template <class U>
     Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get()))
     {

@@ -165,8 +165,7 @@ void RunFrameworkInitialization_(EntryPoint lateStartup)
     RuntimeTrace("_RunFrameworkInitialization");
     RuntimeState& s = state();
     auto call = [](void* p) { (*static_cast<EntryPoint*>(p))(); };
-    std::exception_ptr escaped =
-        s.helper ? s.helper(call, &lateStartup) : callDirect(call, &lateStartup);
+    std::exception_ptr escaped = s.helper ? s.helper(call, &lateStartup) : callDirect(call, &lateStartup);
     if (escaped)
         std::rethrow_exception(escaped);
 }
@@ -276,8 +275,7 @@ void CallProgramCode(void (*function)(void*), void* argument)
 {
     try {
         RuntimeState& s = state();
-        std::exception_ptr escaped =
-            s.helper ? s.helper(function, argument) : callDirect(function, argument);
+        std::exception_ptr escaped = s.helper ? s.helper(function, argument) : callDirect(function, argument);
         if (escaped)
             UnhandledException_(escaped);
     } catch (...) {

@@ -150,8 +150,8 @@ String Format(double value, const String& pattern)
     }
 
     char buffer[400];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                   std::chars_format::fixed, int(fractionDigits));
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed,
+                                   int(fractionDigits));
     if (ec != std::errc())
         return Str(value);
     String digits(buffer, end);

@@ -65,11 +65,9 @@ const ClassTable& TextField::ClassTable_()
                  Property<&TextField::setText, &TextField::Text>("Text", T::String, F),
                  StoredProperty("Mask", T::String, F),
                  Property<&TextField::setReadOnly, &TextField::ReadOnly>("ReadOnly", T::Boolean, F),
-                 Property<&TextField::setLimitText, &TextField::LimitText>("LimitText", T::Integer,
-                                                                           F),
+                 Property<&TextField::setLimitText, &TextField::LimitText>("LimitText", T::Integer, F),
                  StoredProperty("AcceptTabs", T::Boolean, F),
-                 Property<&TextField::setAlignment, &TextField::Alignment>("Alignment", T::Integer,
-                                                                           F),
+                 Property<&TextField::setAlignment, &TextField::Alignment>("Alignment", T::Integer, F),
                  StoredProperty("DataSource", T::String, F),
                  StoredProperty("DataField", T::String, F),
              })

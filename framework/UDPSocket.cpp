@@ -45,8 +45,8 @@ namespace fw {
 
 namespace {
 
-constexpr size_t kReceiveBufferSize = 65536;  // more than any IPv4 datagram
-constexpr int kWantedKernelBuffer = 4 << 20;   // the kernel doubles it: 8 MiB
+constexpr size_t kReceiveBufferSize = 65536; // more than any IPv4 datagram
+constexpr int kWantedKernelBuffer = 4 << 20; // the kernel doubles it: 8 MiB
 constexpr std::chrono::milliseconds kTimeBudget{4};
 constexpr std::chrono::microseconds kStreamGap{200};
 constexpr std::chrono::milliseconds kRetryDelay{50};
@@ -201,8 +201,7 @@ const ClassTable& SocketCore::ClassTable_()
         auto* t = RuntimeNewClass(Object::ClassTable_(), "SocketCore", 0, 0, 0);
         t->instanceSize = sizeof(SocketCore);
         t->properties = {
-            Property<&SocketCore::setPort, &SocketCore::Port>("Port", PropertyType::Integer,
-                                                              "SocketCore"),
+            Property<&SocketCore::setPort, &SocketCore::Port>("Port", PropertyType::Integer, "SocketCore"),
         };
         t->events.push_back({"Error", "(code As Integer)", nullptr});
         return t;
@@ -229,7 +228,7 @@ void SocketCore::setPort(int32_t port)
 // One bound descriptor and its notifier. A Connect makes a new one and a
 // Close retires it; callbacks that outlive it find it retired.
 struct UDPSocket::Binding {
-    explicit Binding(int descriptor) : fd(descriptor) {}
+    explicit Binding(int descriptor) : fd(descriptor) { }
     const int fd;
     // UI thread only:
     bool retired = false;
@@ -299,8 +298,7 @@ struct UDPSocket::Impl : std::enable_shared_from_this<UDPSocket::Impl> {
             auto* n = new QSocketNotifier(qintptr(b->fd), QSocketNotifier::Read);
             b->notifier = n;
             std::weak_ptr<Binding> wb = b;
-            QObject::connect(n, &QSocketNotifier::activated, n,
-                             [self, wb] { readable(self, wb); });
+            QObject::connect(n, &QSocketNotifier::activated, n, [self, wb] { readable(self, wb); });
             n->setEnabled(true);
         });
     }
@@ -426,7 +424,9 @@ UDPSocket::~UDPSocket()
     impl_->unbind();
 }
 
-void UDPSocket::Constructor() {}
+void UDPSocket::Constructor()
+{
+}
 
 bool UDPSocket::IsConnected() const
 {
@@ -588,8 +588,7 @@ Ref<Datagram> UDPSocket::Read(const void*)
         if (!::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text))
             text[0] = '\0';
         Ref<Datagram> datagram = New<Datagram>();
-        datagram->set(text, ntohs(from.sin_port),
-                      String(buffer, std::min(size_t(n), kReceiveBufferSize)));
+        datagram->set(text, ntohs(from.sin_port), String(buffer, std::min(size_t(n), kReceiveBufferSize)));
         impl_->reads.fetch_add(1);
         return datagram;
     }

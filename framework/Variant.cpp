@@ -12,8 +12,7 @@ namespace {
 
 [[noreturn]] void notAValue(const char* wanted)
 {
-    throw TypeMismatchException(std::string("TypeMismatchException: an object has no ") + wanted +
-                                " value");
+    throw TypeMismatchException(std::string("TypeMismatchException: an object has no ") + wanted + " value");
 }
 
 // Byte equality a word at a time: the C library's memcmp reads short texts

@@ -17,13 +17,13 @@ using String = std::string;
 class Variant {
 public:
     Variant() = default;
-    Variant(bool v) : v_(v) {}
-    Variant(int32_t v) : v_(v) {}
-    Variant(double v) : v_(v) {}
-    Variant(float v) : v_(double(v)) {}
-    Variant(String v) : v_(std::move(v)) {}
-    Variant(const char* v) : v_(String(v)) {}
-    Variant(Ref<Object> v) : v_(std::move(v)) {}
+    Variant(bool v) : v_(v) { }
+    Variant(int32_t v) : v_(v) { }
+    Variant(double v) : v_(v) { }
+    Variant(float v) : v_(double(v)) { }
+    Variant(String v) : v_(std::move(v)) { }
+    Variant(const char* v) : v_(String(v)) { }
+    Variant(Ref<Object> v) : v_(std::move(v)) { }
 
     bool isNil() const { return std::holds_alternative<std::monostate>(v_); }
     bool isString() const { return std::holds_alternative<String>(v_); }

@@ -38,7 +38,7 @@ void forget(Window* window)
 
 class ContentWidget : public QWidget {
 public:
-    explicit ContentWidget(Window* owner) : owner_(owner) {}
+    explicit ContentWidget(Window* owner) : owner_(owner) { }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
@@ -58,7 +58,7 @@ private:
 
 class WindowWidget : public QMainWindow {
 public:
-    explicit WindowWidget(Window* owner) : owner_(owner) {}
+    explicit WindowWidget(Window* owner) : owner_(owner) { }
 
 protected:
     void closeEvent(QCloseEvent* event) override
@@ -93,8 +93,7 @@ private:
             const int wait = int((frame - lastPaint_.nsecsElapsed()) / 1000000) + 1;
             QTimer::singleShot(wait, Qt::PreciseTimer, this, [this] {
                 paintHeld_ = false;
-                QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest),
-                                            Qt::LowEventPriority);
+                QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
             });
         }
         return true;
@@ -114,39 +113,119 @@ private:
 
 // Window's events, in Window's order.
 const char* const kEvents[] = {
-    "Activate",     "CancelClose",   "Close",          "ConstructContextualMenu",
-    "ContentsChanged", "ContextualMenuAction", "CreateControls", "Deactivate",
-    "DragEnter",    "DragExit",      "DragOver",       "DropObject",
-    "EnableMenuItems", "KeyDown",    "KeyUp",          "Layout",
-    "Maximize",     "MenuBarSelected", "Minimize",     "MouseDown",
-    "MouseDrag",    "MouseEnter",    "MouseExit",      "MouseMove",
-    "MouseUp",      "MouseWheel",    "Moved",          "Open",
-    "Paint",        "Resized",       "Resizing",       "Restore",
-    "ScaleFactorChanged", "Shown",
+    "Activate",
+    "CancelClose",
+    "Close",
+    "ConstructContextualMenu",
+    "ContentsChanged",
+    "ContextualMenuAction",
+    "CreateControls",
+    "Deactivate",
+    "DragEnter",
+    "DragExit",
+    "DragOver",
+    "DropObject",
+    "EnableMenuItems",
+    "KeyDown",
+    "KeyUp",
+    "Layout",
+    "Maximize",
+    "MenuBarSelected",
+    "Minimize",
+    "MouseDown",
+    "MouseDrag",
+    "MouseEnter",
+    "MouseExit",
+    "MouseMove",
+    "MouseUp",
+    "MouseWheel",
+    "Moved",
+    "Open",
+    "Paint",
+    "Resized",
+    "Resizing",
+    "Restore",
+    "ScaleFactorChanged",
+    "Shown",
 };
 
 // Window's virtual operations, in Window's order.
 const char* const kOperations[] = {
-    "AcceptFileDrop", "AcceptMacDataDrop", "AcceptPictureDrop", "AcceptRawDataDrop",
-    "AcceptTextDrop", "BitmapForCaching", "Close", "Constructor", "Control", "DrawInto",
-    "FocusNext", "FocusPrevious", "Hide", "Invalidate", "Invalidate", "Maximize", "Minimize",
-    "Operator_Convert", "Refresh", "RefreshRect", "Restore", "SetFocus", "Show", "ShowModal",
-    "ShowModalWithin", "ShowWithin", "TrueWindow", "UpdateNow", "Window", "_AddControl",
-    "_AddMenuHandler", "_ControlByName", "_ControlByNameIndex", "_DependencyList", "_Move",
+    "AcceptFileDrop",
+    "AcceptMacDataDrop",
+    "AcceptPictureDrop",
+    "AcceptRawDataDrop",
+    "AcceptTextDrop",
+    "BitmapForCaching",
+    "Close",
+    "Constructor",
+    "Control",
+    "DrawInto",
+    "FocusNext",
+    "FocusPrevious",
+    "Hide",
+    "Invalidate",
+    "Invalidate",
+    "Maximize",
+    "Minimize",
+    "Operator_Convert",
+    "Refresh",
+    "RefreshRect",
+    "Restore",
+    "SetFocus",
+    "Show",
+    "ShowModal",
+    "ShowModalWithin",
+    "ShowWithin",
+    "TrueWindow",
+    "UpdateNow",
+    "Window",
+    "_AddControl",
+    "_AddMenuHandler",
+    "_ControlByName",
+    "_ControlByNameIndex",
+    "_DependencyList",
+    "_Move",
     "__New",
 };
 
 const char* const kOperationDeclarations[] = {
-    "(type As String)", "(type As String)", "()", "(type As String)", "()",
-    "(width As Integer, height As Integer) As Picture", "()", "()", "(index As Integer) As Control",
-    "(g As Graphics, x As Integer, y As Integer)", "()", "()", "()", "(eraseBackground As Boolean)",
+    "(type As String)",
+    "(type As String)",
+    "()",
+    "(type As String)",
+    "()",
+    "(width As Integer, height As Integer) As Picture",
+    "()",
+    "()",
+    "(index As Integer) As Control",
+    "(g As Graphics, x As Integer, y As Integer)",
+    "()",
+    "()",
+    "()",
+    "(eraseBackground As Boolean)",
     "(x As Integer, y As Integer, width As Integer, height As Integer, eraseBackground As Boolean)",
-    "()", "()", "() As Object", "(eraseBackground As Boolean)",
+    "()",
+    "()",
+    "() As Object",
+    "(eraseBackground As Boolean)",
     "(x As Integer, y As Integer, width As Integer, height As Integer, eraseBackground As Boolean)",
-    "()", "()", "()", "()", "(parent As Window)", "(parent As Window)", "() As Window", "()",
-    "() As Window", "(name As String, control As Object)", "(item As MenuItem, handler As Ptr)",
-    "(name As String) As Object", "(name As String, index As Integer) As Object",
-    "() As Object()", "(x As Integer, y As Integer)", "(class As Ptr) As Object",
+    "()",
+    "()",
+    "()",
+    "()",
+    "(parent As Window)",
+    "(parent As Window)",
+    "() As Window",
+    "()",
+    "() As Window",
+    "(name As String, control As Object)",
+    "(item As MenuItem, handler As Ptr)",
+    "(name As String) As Object",
+    "(name As String, index As Integer) As Object",
+    "() As Object()",
+    "(x As Integer, y As Integer)",
+    "(class As Ptr) As Object",
 };
 
 Window& win(Object& o)
@@ -237,18 +316,30 @@ std::vector<PropertyDecl> windowProperties()
     };
     // Properties without an effect on this platform, kept as set.
     const std::pair<const char*, T> stored[] = {
-        {"Backdrop", T::Object},         {"BalloonHelp", T::String},
-        {"DockItem", T::Object},         {"Focus", T::Object},
-        {"Handle", T::Integer},          {"ImplicitInstance", T::Boolean},
-        {"MenuBar", T::Object},          {"MouseCursor", T::Object},
-        {"MouseX", T::Integer},          {"MouseY", T::Integer},
-        {"Modified", T::Boolean},        {"ScaleFactor", T::Single},
-        {"SheetParent", T::Object},      {"SystemUIVisible", T::Boolean},
-        {"TrueWindowHandle", T::Integer}, {"BackgroundColor", T::Color},
-        {"Transparency", T::Single},     {"HasTitleBar", T::Boolean},
-        {"ContentsChanged", T::Boolean}, {"DefaultLocation", T::Integer},
-        {"Type", T::Integer},            {"Bounds", T::Object},
-        {"Changed", T::Boolean},         {"ControlCount", T::Integer},
+        {"Backdrop", T::Object},
+        {"BalloonHelp", T::String},
+        {"DockItem", T::Object},
+        {"Focus", T::Object},
+        {"Handle", T::Integer},
+        {"ImplicitInstance", T::Boolean},
+        {"MenuBar", T::Object},
+        {"MouseCursor", T::Object},
+        {"MouseX", T::Integer},
+        {"MouseY", T::Integer},
+        {"Modified", T::Boolean},
+        {"ScaleFactor", T::Single},
+        {"SheetParent", T::Object},
+        {"SystemUIVisible", T::Boolean},
+        {"TrueWindowHandle", T::Integer},
+        {"BackgroundColor", T::Color},
+        {"Transparency", T::Single},
+        {"HasTitleBar", T::Boolean},
+        {"ContentsChanged", T::Boolean},
+        {"DefaultLocation", T::Integer},
+        {"Type", T::Integer},
+        {"Bounds", T::Object},
+        {"Changed", T::Boolean},
+        {"ControlCount", T::Integer},
     };
     for (const auto& [name, type] : stored)
         p.push_back(StoredProperty(name, type, W));
@@ -521,8 +612,8 @@ void Window::applyWindowFlags()
 {
     if (!widget_)
         return;
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::WindowSystemMenuHint;
+    Qt::WindowFlags flags =
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
     if (closeButton_)
         flags |= Qt::WindowCloseButtonHint;
     if (minimizeButton_)
@@ -675,9 +766,8 @@ void Window::updateTabOrder()
         if (rect && rect->widget() && rect->tabStop())
             chain.push_back(rect);
     }
-    std::stable_sort(chain.begin(), chain.end(), [](RectControl* a, RectControl* b) {
-        return a->tabIndex() < b->tabIndex();
-    });
+    std::stable_sort(chain.begin(), chain.end(),
+                     [](RectControl* a, RectControl* b) { return a->tabIndex() < b->tabIndex(); });
     for (size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1]->widget(), chain[i]->widget());
 }

@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
 
     const int32_t port = fw::DoubleToInteger(value);
-    if (std::isfinite(value) && std::fabs(value) < 2147483647.0 &&
-        std::fabs(double(port) - value) > 0.5)
+    if (std::isfinite(value) && std::fabs(value) < 2147483647.0 && std::fabs(double(port) - value) > 0.5)
         std::abort();
 
     // Str gives text that reads back as the same number.

@@ -182,7 +182,8 @@ std::string socketList()
 std::string labelList(const LabelValues& v)
 {
     List list;
-    placed(list, v.name, {v.left, v.top, v.width, v.height, v.lockTop, v.lockRight, v.lockBottom, v.tabIndex});
+    placed(list, v.name,
+           {v.left, v.top, v.width, v.height, v.lockTop, v.lockRight, v.lockBottom, v.tabIndex});
     list.string("Text", v.text)
         .integer("TextAlign", v.textAlign)
         .color("TextColor", kBlack)
@@ -194,9 +195,7 @@ std::string labelList(const LabelValues& v)
         .string("HelpTag", "")
         .boolean("AutoDeactivate", true);
     font(list, v.textSize, v.italic);
-    list.string("DataSource", "")
-        .string("DataField", "")
-        .string("InitialParent", "");
+    list.string("DataSource", "").string("DataField", "").string("InitialParent", "");
     return list.bytes();
 }
 
@@ -255,9 +254,7 @@ std::string comboBoxList()
         .boolean("AutoDeactivate", true)
         .boolean("UseFocusRing", false);
     font(list, 0);
-    list.string("DataSource", "")
-        .string("DataField", "")
-        .boolean("AutoComplete", false);
+    list.string("DataSource", "").string("DataField", "").boolean("AutoComplete", false);
     return list.bytes();
 }
 
@@ -273,9 +270,7 @@ std::string popupMenuList()
         .string("HelpTag", "")
         .boolean("AutoDeactivate", true);
     font(list, 0);
-    list.string("DataSource", "")
-        .string("DataField", "")
-        .string("InitialParent", "");
+    list.string("DataSource", "").string("DataField", "").string("InitialParent", "");
     return list.bytes();
 }
 
@@ -283,16 +278,22 @@ const std::map<std::string_view, std::string>& controlLists()
 {
     static const std::map<std::string_view, std::string> lists = {
         {"Listbox1", listboxList()},
-        {"PushButton1", pushButtonList({"PushButton1", 176, true, false, 1, "Send UDP datagram", true, false})},
+        {"PushButton1",
+         pushButtonList({"PushButton1", 176, true, false, 1, "Send UDP datagram", true, false})},
         {"UDPSock1", socketList()},
         {"PushButton2", pushButtonList({"PushButton2", 386, false, true, 4, "Clear log list", false, true})},
-        {"Label1", labelList({"Label1", 20, 11, 162, 18, true, false, false, 6, "Destination IP address", 0, 10, false})},
-        {"Label2", labelList({"Label2", 20, 67, 162, 18, true, false, false, 7, "Destination/Listening Port", 0, 10, false})},
-        {"Label3", labelList({"Label3", 217, 10, 481, 20, true, true, false, 8, "Received UDP datagrams", 0, 12, false})},
+        {"Label1", labelList({"Label1", 20, 11, 162, 18, true, false, false, 6, "Destination IP address", 0,
+                              10, false})},
+        {"Label2", labelList({"Label2", 20, 67, 162, 18, true, false, false, 7, "Destination/Listening Port",
+                              0, 10, false})},
+        {"Label3", labelList({"Label3", 217, 10, 481, 20, true, true, false, 8, "Received UDP datagrams", 0,
+                              12, false})},
         {"TextField3", textFieldList({"TextField3", 350, false, true, 5, 0, "100"})},
-        {"Label4", labelList({"Label4", 20, 327, 162, 24, false, false, true, 10, "Max log length (rows)", 0, 10, false})},
+        {"Label4", labelList({"Label4", 20, 327, 162, 24, false, false, true, 10, "Max log length (rows)", 0,
+                              10, false})},
         {"Separator1", separatorList({"Separator1", 187, 8, 12, 413, true, 11})},
-        {"Label5", labelList({"Label5", 20, 418, 680, 20, false, true, true, 12, kCopyrightNotice, 2, 9, true})},
+        {"Label5",
+         labelList({"Label5", 20, 418, 680, 20, false, true, true, 12, kCopyrightNotice, 2, 9, true})},
         {"TextField4", textFieldList({"TextField4", 140, true, false, 4, 12, "Is there anybody out there?"})},
         {"Label6", labelList({"Label6", 20, 120, 162, 18, true, false, false, 14, "Message", 0, 10, false})},
         {"Separator2", separatorList({"Separator2", 20, 222, 162, 4, false, 15})},

@@ -71,8 +71,7 @@ const OwnOperation kOwnOperations[] = {
     {"TextField1", "() As TextField", invokeAccessor<fw::TextField, &Window1::TextField1>, false},
     {"SelectedIP", "() As TextField", invokeAccessor<fw::TextField, &Window1::SelectedIP>, false},
     {"PopupMenu1", "() As PopupMenu", invokeAccessor<fw::PopupMenu, &Window1::PopupMenu1>, false},
-    {"Listbox1_Change", "(sender As Listbox)",
-     invokeHandler<fw::Listbox, &Window1::Listbox1_Change>, false},
+    {"Listbox1_Change", "(sender As Listbox)", invokeHandler<fw::Listbox, &Window1::Listbox1_Change>, false},
     {"PushButton1_Action", "(sender As PushButton)",
      invokeHandler<fw::PushButton, &Window1::PushButton1_Action>, false},
     {"UDPSock1_DataAvailable", "(sender As UDPSocket)",
@@ -81,8 +80,8 @@ const OwnOperation kOwnOperations[] = {
      invokeHandler<fw::PushButton, &Window1::PushButton2_Action>, false},
     {"ComboBox1_TextChanged", "(sender As ComboBox)",
      invokeHandler<fw::ComboBox, &Window1::ComboBox1_TextChanged>, false},
-    {"ComboBox1_Change", "(sender As ComboBox)",
-     invokeHandler<fw::ComboBox, &Window1::ComboBox1_Change>, false},
+    {"ComboBox1_Change", "(sender As ComboBox)", invokeHandler<fw::ComboBox, &Window1::ComboBox1_Change>,
+     false},
     {"SelectedIP_TextChange", "(sender As TextField)",
      invokeHandler<fw::TextField, &Window1::SelectedIP_TextChange>, false},
     {"EditMenu", "() As MenuItem", invokeAccessor<fw::MenuItem, &Window1::EditMenu>, false},
@@ -128,8 +127,8 @@ const fw::ClassTable* buildClassTable()
     for (size_t i = 0; i < ownCount; ++i) {
         const OwnOperation& op = kOwnOperations[i];
         fw::Member& entry = t->members[m++];
-        entry = {op.name, op.declaration, op.invoke, int(window.vtable.size() + i), true, false,
-                 op.hidden, {}};
+        entry = {op.name, op.declaration, op.invoke, int(window.vtable.size() + i),
+                 true,    false,          op.hidden, {}};
         fw::RuntimeAllocateAttributeTable(entry, op.hidden ? 1 : 0);
         if (op.hidden)
             entry.attributes[0] = {"Hidden", ""};
@@ -163,40 +162,124 @@ fw::Ref<T> lookUp(Window1& window, std::string_view name)
 
 } // namespace
 
-fw::Ref<fw::Listbox> Window1::Listbox1() { return lookUp<fw::Listbox>(*this, "Listbox1"); }
-fw::Ref<fw::PushButton> Window1::PushButton1() { return lookUp<fw::PushButton>(*this, "PushButton1"); }
-fw::Ref<fw::UDPSocket> Window1::UDPSock1() { return lookUp<fw::UDPSocket>(*this, "UDPSock1"); }
-fw::Ref<fw::PushButton> Window1::PushButton2() { return lookUp<fw::PushButton>(*this, "PushButton2"); }
-fw::Ref<fw::Label> Window1::Label1() { return lookUp<fw::Label>(*this, "Label1"); }
-fw::Ref<fw::Label> Window1::Label2() { return lookUp<fw::Label>(*this, "Label2"); }
-fw::Ref<fw::Label> Window1::Label3() { return lookUp<fw::Label>(*this, "Label3"); }
-fw::Ref<fw::TextField> Window1::TextField3() { return lookUp<fw::TextField>(*this, "TextField3"); }
-fw::Ref<fw::Label> Window1::Label4() { return lookUp<fw::Label>(*this, "Label4"); }
-fw::Ref<fw::Separator> Window1::Separator1() { return lookUp<fw::Separator>(*this, "Separator1"); }
-fw::Ref<fw::Label> Window1::Label5() { return lookUp<fw::Label>(*this, "Label5"); }
-fw::Ref<fw::TextField> Window1::TextField4() { return lookUp<fw::TextField>(*this, "TextField4"); }
-fw::Ref<fw::Label> Window1::Label6() { return lookUp<fw::Label>(*this, "Label6"); }
-fw::Ref<fw::Separator> Window1::Separator2() { return lookUp<fw::Separator>(*this, "Separator2"); }
-fw::Ref<fw::ComboBox> Window1::ComboBox1() { return lookUp<fw::ComboBox>(*this, "ComboBox1"); }
-fw::Ref<fw::TextField> Window1::TextField1() { return lookUp<fw::TextField>(*this, "TextField1"); }
-fw::Ref<fw::TextField> Window1::SelectedIP() { return lookUp<fw::TextField>(*this, "SelectedIP"); }
-fw::Ref<fw::PopupMenu> Window1::PopupMenu1() { return lookUp<fw::PopupMenu>(*this, "PopupMenu1"); }
+fw::Ref<fw::Listbox> Window1::Listbox1()
+{
+    return lookUp<fw::Listbox>(*this, "Listbox1");
+}
+fw::Ref<fw::PushButton> Window1::PushButton1()
+{
+    return lookUp<fw::PushButton>(*this, "PushButton1");
+}
+fw::Ref<fw::UDPSocket> Window1::UDPSock1()
+{
+    return lookUp<fw::UDPSocket>(*this, "UDPSock1");
+}
+fw::Ref<fw::PushButton> Window1::PushButton2()
+{
+    return lookUp<fw::PushButton>(*this, "PushButton2");
+}
+fw::Ref<fw::Label> Window1::Label1()
+{
+    return lookUp<fw::Label>(*this, "Label1");
+}
+fw::Ref<fw::Label> Window1::Label2()
+{
+    return lookUp<fw::Label>(*this, "Label2");
+}
+fw::Ref<fw::Label> Window1::Label3()
+{
+    return lookUp<fw::Label>(*this, "Label3");
+}
+fw::Ref<fw::TextField> Window1::TextField3()
+{
+    return lookUp<fw::TextField>(*this, "TextField3");
+}
+fw::Ref<fw::Label> Window1::Label4()
+{
+    return lookUp<fw::Label>(*this, "Label4");
+}
+fw::Ref<fw::Separator> Window1::Separator1()
+{
+    return lookUp<fw::Separator>(*this, "Separator1");
+}
+fw::Ref<fw::Label> Window1::Label5()
+{
+    return lookUp<fw::Label>(*this, "Label5");
+}
+fw::Ref<fw::TextField> Window1::TextField4()
+{
+    return lookUp<fw::TextField>(*this, "TextField4");
+}
+fw::Ref<fw::Label> Window1::Label6()
+{
+    return lookUp<fw::Label>(*this, "Label6");
+}
+fw::Ref<fw::Separator> Window1::Separator2()
+{
+    return lookUp<fw::Separator>(*this, "Separator2");
+}
+fw::Ref<fw::ComboBox> Window1::ComboBox1()
+{
+    return lookUp<fw::ComboBox>(*this, "ComboBox1");
+}
+fw::Ref<fw::TextField> Window1::TextField1()
+{
+    return lookUp<fw::TextField>(*this, "TextField1");
+}
+fw::Ref<fw::TextField> Window1::SelectedIP()
+{
+    return lookUp<fw::TextField>(*this, "SelectedIP");
+}
+fw::Ref<fw::PopupMenu> Window1::PopupMenu1()
+{
+    return lookUp<fw::PopupMenu>(*this, "PopupMenu1");
+}
 
 fw::Ref<fw::MenuItem> Window1::menuItem(const char* name)
 {
     return fw::NotNil(menuBar(), "the menu bar of Window1").Lookup_(name);
 }
 
-fw::Ref<fw::MenuItem> Window1::EditMenu() { return menuItem("EditMenu"); }
-fw::Ref<fw::MenuItem> Window1::EditSelectAll() { return menuItem("EditSelectAll"); }
-fw::Ref<fw::MenuItem> Window1::EditSeparator2() { return menuItem("EditSeparator2"); }
-fw::Ref<fw::MenuItem> Window1::EditClear() { return menuItem("EditClear"); }
-fw::Ref<fw::MenuItem> Window1::EditPaste() { return menuItem("EditPaste"); }
-fw::Ref<fw::MenuItem> Window1::EditCopy() { return menuItem("EditCopy"); }
-fw::Ref<fw::MenuItem> Window1::EditCut() { return menuItem("EditCut"); }
-fw::Ref<fw::MenuItem> Window1::EditSeparator1() { return menuItem("EditSeparator1"); }
-fw::Ref<fw::MenuItem> Window1::EditUndo() { return menuItem("EditUndo"); }
-fw::Ref<fw::MenuItem> Window1::FileMenu() { return menuItem("FileMenu"); }
+fw::Ref<fw::MenuItem> Window1::EditMenu()
+{
+    return menuItem("EditMenu");
+}
+fw::Ref<fw::MenuItem> Window1::EditSelectAll()
+{
+    return menuItem("EditSelectAll");
+}
+fw::Ref<fw::MenuItem> Window1::EditSeparator2()
+{
+    return menuItem("EditSeparator2");
+}
+fw::Ref<fw::MenuItem> Window1::EditClear()
+{
+    return menuItem("EditClear");
+}
+fw::Ref<fw::MenuItem> Window1::EditPaste()
+{
+    return menuItem("EditPaste");
+}
+fw::Ref<fw::MenuItem> Window1::EditCopy()
+{
+    return menuItem("EditCopy");
+}
+fw::Ref<fw::MenuItem> Window1::EditCut()
+{
+    return menuItem("EditCut");
+}
+fw::Ref<fw::MenuItem> Window1::EditSeparator1()
+{
+    return menuItem("EditSeparator1");
+}
+fw::Ref<fw::MenuItem> Window1::EditUndo()
+{
+    return menuItem("EditUndo");
+}
+fw::Ref<fw::MenuItem> Window1::FileMenu()
+{
+    return menuItem("FileMenu");
+}
 
 fw::Ref<fw::QuitMenuItem> Window1::FileQuit()
 {

@@ -47,8 +47,8 @@ void Window1::UDPSock1_DataAvailable(fw::UDPSocket&)
     bool logged = true;
     bool chosenSender = false;
     if (mode == kFilterMode) {
-        chosenSender = fw::NotNil(datagram, "the datagram").Address() ==
-                       fw::NotNil(SelectedIP(), "SelectedIP").Text();
+        chosenSender =
+            fw::NotNil(datagram, "the datagram").Address() == fw::NotNil(SelectedIP(), "SelectedIP").Text();
         logged = chosenSender;
     }
 

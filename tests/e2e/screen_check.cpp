@@ -105,8 +105,8 @@ bool readLog(const QImage& image, const QRect& list, LogView& log)
     const int probeX = list.left() + 3;
     bool passedHeading = false;
     for (int y = list.top(); y + 3 <= list.bottom(); ++y) {
-        const bool white = isWhite(image.pixel(probeX, y)) && isWhite(image.pixel(probeX, y + 1))
-                           && isWhite(image.pixel(probeX, y + 2));
+        const bool white = isWhite(image.pixel(probeX, y)) && isWhite(image.pixel(probeX, y + 1)) &&
+                           isWhite(image.pixel(probeX, y + 2));
         if (!white) {
             passedHeading = true;
         } else if (passedHeading) {

@@ -78,8 +78,7 @@ int send(int argc, char** argv)
     in_addr from{};
     in_addr to{};
     uint16_t port = 0;
-    if (argc < 6 || !parseAddress(argv[2], from) || !parseAddress(argv[3], to)
-        || !parsePort(argv[4], port))
+    if (argc < 6 || !parseAddress(argv[2], from) || !parseAddress(argv[3], to) || !parsePort(argv[4], port))
         return usage();
     if (!allowedDestination(to)) {
         std::fprintf(stderr, "refusing to send to %s: not loopback or a test host\n", argv[3]);
@@ -103,9 +102,8 @@ int send(int argc, char** argv)
     remote.sin_port = htons(port);
     for (int i = 5; i < argc; ++i) {
         const size_t size = std::strlen(argv[i]);
-        if (::sendto(fd, argv[i], size, 0, reinterpret_cast<const sockaddr*>(&remote),
-                     sizeof remote)
-            != ssize_t(size)) {
+        if (::sendto(fd, argv[i], size, 0, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) !=
+            ssize_t(size)) {
             std::perror("sendto");
             return 1;
         }
@@ -154,14 +152,14 @@ int receive(int argc, char** argv)
             continue;
         sockaddr_in sender{};
         socklen_t length = sizeof sender;
-        const ssize_t n = ::recvfrom(fd, buffer, sizeof buffer, 0,
-                                     reinterpret_cast<sockaddr*>(&sender), &length);
+        const ssize_t n =
+            ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &length);
         if (n < 0)
             continue;
         char address[INET_ADDRSTRLEN] = "?";
         ::inet_ntop(AF_INET, &sender.sin_addr, address, sizeof address);
-        std::printf("from=%s:%u bytes=%zd payload=%s\n", address, unsigned(ntohs(sender.sin_port)),
-                    n, escaped(buffer, size_t(n)).c_str());
+        std::printf("from=%s:%u bytes=%zd payload=%s\n", address, unsigned(ntohs(sender.sin_port)), n,
+                    escaped(buffer, size_t(n)).c_str());
         std::fflush(stdout);
     }
 }

@@ -49,8 +49,8 @@ void On(fw::Object& control, const char* event, std::function<void(fw::Object&)>
         throw fw::RuntimeException("too many test handlers");
     const size_t n = used()++;
     slots()[n] = std::move(handler);
-    auto delegate = fw::RuntimeCreateDelegate(
-        nullptr, reinterpret_cast<fw::EntryPoint>(kTrampolines[n]), "( Object )", false);
+    auto delegate = fw::RuntimeCreateDelegate(nullptr, reinterpret_cast<fw::EntryPoint>(kTrampolines[n]),
+                                              "( Object )", false);
     fw::RuntimeAddEventHandler(control, event, delegate);
 }
 

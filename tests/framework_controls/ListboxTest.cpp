@@ -67,10 +67,7 @@ protected:
         QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
     }
 
-    static fw::Ref<fw::Picture> picture()
-    {
-        return fw::New<fw::Picture>();
-    }
+    static fw::Ref<fw::Picture> picture() { return fw::New<fw::Picture>(); }
 
     fw::Ref<fw::Listbox> lb;
 };
@@ -250,9 +247,8 @@ TEST_F(FwListboxTest, RemovingTheSelectedRowOrAllRowsRaisesChangeAndClears)
     lb->setListIndex(4);
     Events().clear();
     std::vector<int32_t> seen;
-    controls_test::On(*lb, "Change", [&](fw::Object& s) {
-        seen.push_back(static_cast<fw::Listbox&>(s).ListIndex());
-    });
+    controls_test::On(*lb, "Change",
+                      [&](fw::Object& s) { seen.push_back(static_cast<fw::Listbox&>(s).ListIndex()); });
     lb->RemoveRow(4); // the last row, selected: no neighbour takes over
     EXPECT_EQ(lb->ListIndex(), -1);
     EXPECT_EQ(Count("Change"), 1);

@@ -69,30 +69,86 @@ const std::map<std::string, PropertyType>& designTypes()
 {
     static const std::map<std::string, PropertyType> types = [] {
         std::map<std::string, PropertyType> m;
-        for (const char* n :
-             {"AcceptTabs", "AutoComplete", "AutoDeactivate", "AutoHideScrollbars",
-              "AutomaticallyCheckSpelling", "Bold", "Border", "Cancel", "CloseButton",
-              "ColumnsResizable", "Composite", "Default", "Enabled", "EnableDrag",
-              "EnableDragReorder", "FullScreen", "FullScreenButton", "HasBackColor", "HasHeading",
-              "Hierarchical", "Italic", "LiveResize", "LockBottom", "LockLeft", "LockRight",
-              "LockTop", "MaximizeButton", "MenuBarVisible", "MinimizeButton", "MultiLine",
-              "Password", "ReadOnly", "RequiresSelection", "Resizeable", "ScrollBarHorizontal",
-              "ScrollBarVertical", "Selectable", "SendToSelf", "ShowDropIndicator", "TabStop",
-              "Transparent", "Underline", "UseFocusRing", "Visible"})
+        for (const char* n : {"AcceptTabs",
+                              "AutoComplete",
+                              "AutoDeactivate",
+                              "AutoHideScrollbars",
+                              "AutomaticallyCheckSpelling",
+                              "Bold",
+                              "Border",
+                              "Cancel",
+                              "CloseButton",
+                              "ColumnsResizable",
+                              "Composite",
+                              "Default",
+                              "Enabled",
+                              "EnableDrag",
+                              "EnableDragReorder",
+                              "FullScreen",
+                              "FullScreenButton",
+                              "HasBackColor",
+                              "HasHeading",
+                              "Hierarchical",
+                              "Italic",
+                              "LiveResize",
+                              "LockBottom",
+                              "LockLeft",
+                              "LockRight",
+                              "LockTop",
+                              "MaximizeButton",
+                              "MenuBarVisible",
+                              "MinimizeButton",
+                              "MultiLine",
+                              "Password",
+                              "ReadOnly",
+                              "RequiresSelection",
+                              "Resizeable",
+                              "ScrollBarHorizontal",
+                              "ScrollBarVertical",
+                              "Selectable",
+                              "SendToSelf",
+                              "ShowDropIndicator",
+                              "TabStop",
+                              "Transparent",
+                              "Underline",
+                              "UseFocusRing",
+                              "Visible"})
             m[n] = PropertyType::Boolean;
-        for (const char* n :
-             {"_ScrollOffset", "_ScrollWidth", "Alignment", "ColumnCount", "DefaultRowHeight",
-              "Frame", "GridLinesHorizontal", "GridLinesVertical", "HeadingIndex", "Height",
-              "Index", "Left", "LimitText", "ListIndex", "MacProcId", "MaxHeight", "MaxWidth",
-              "MinHeight", "MinWidth", "Placement", "Port", "RouterHops", "SelectionType",
-              "TabIndex", "TabPanelIndex", "TextAlign", "Top", "Width"})
+        for (const char* n : {"_ScrollOffset",
+                              "_ScrollWidth",
+                              "Alignment",
+                              "ColumnCount",
+                              "DefaultRowHeight",
+                              "Frame",
+                              "GridLinesHorizontal",
+                              "GridLinesVertical",
+                              "HeadingIndex",
+                              "Height",
+                              "Index",
+                              "Left",
+                              "LimitText",
+                              "ListIndex",
+                              "MacProcId",
+                              "MaxHeight",
+                              "MaxWidth",
+                              "MinHeight",
+                              "MinWidth",
+                              "Placement",
+                              "Port",
+                              "RouterHops",
+                              "SelectionType",
+                              "TabIndex",
+                              "TabPanelIndex",
+                              "TextAlign",
+                              "Top",
+                              "Width"})
             m[n] = PropertyType::Integer;
         m["TextSize"] = PropertyType::Single;
         m["BackColor"] = PropertyType::Color;
         m["TextColor"] = PropertyType::Color;
-        for (const char* n : {"Caption", "ColumnWidths", "CueText", "DataField", "DataSource",
-                              "Format", "HelpTag", "InitialParent", "InitialValue", "Mask", "Name",
-                              "Text", "TextFont", "Title"})
+        for (const char* n :
+             {"Caption", "ColumnWidths", "CueText", "DataField", "DataSource", "Format", "HelpTag",
+              "InitialParent", "InitialValue", "Mask", "Name", "Text", "TextFont", "Title"})
             m[n] = PropertyType::String;
         m["TextUnit"] = PropertyType::FontUnits;
         m["ButtonStyle"] = PropertyType::ButtonFrameStyle;
@@ -110,48 +166,124 @@ std::vector<Kind> kinds()
 {
     return {
         {fw::Listbox::ClassTable_(),
-         {"Name", "Index", "Left", "Top", "Width", "Height", "LockLeft", "LockTop", "LockRight",
-          "LockBottom", "TabPanelIndex", "TabIndex", "TabStop", "Visible", "HelpTag",
-          "AutoDeactivate", "Enabled", "Border", "ColumnCount", "ColumnWidths", "HasHeading",
-          "UseFocusRing", "InitialValue", "HeadingIndex", "ScrollbarHorizontal",
-          "ScrollBarVertical", "GridLinesHorizontal", "GridLinesVertical", "DefaultRowHeight",
-          "ShowDropIndicator", "_ScrollWidth", "_ScrollOffset", "TextFont", "TextSize",
-          "TextUnit", "Bold", "Italic", "Underline", "Hierarchical", "EnableDrag",
-          "EnableDragReorder", "RequiresSelection", "SelectionType", "ColumnsResizable",
-          "AutoHideScrollbars", "DataSource", "DataField", "InitialParent"}},
+         {"Name",
+          "Index",
+          "Left",
+          "Top",
+          "Width",
+          "Height",
+          "LockLeft",
+          "LockTop",
+          "LockRight",
+          "LockBottom",
+          "TabPanelIndex",
+          "TabIndex",
+          "TabStop",
+          "Visible",
+          "HelpTag",
+          "AutoDeactivate",
+          "Enabled",
+          "Border",
+          "ColumnCount",
+          "ColumnWidths",
+          "HasHeading",
+          "UseFocusRing",
+          "InitialValue",
+          "HeadingIndex",
+          "ScrollbarHorizontal",
+          "ScrollBarVertical",
+          "GridLinesHorizontal",
+          "GridLinesVertical",
+          "DefaultRowHeight",
+          "ShowDropIndicator",
+          "_ScrollWidth",
+          "_ScrollOffset",
+          "TextFont",
+          "TextSize",
+          "TextUnit",
+          "Bold",
+          "Italic",
+          "Underline",
+          "Hierarchical",
+          "EnableDrag",
+          "EnableDragReorder",
+          "RequiresSelection",
+          "SelectionType",
+          "ColumnsResizable",
+          "AutoHideScrollbars",
+          "DataSource",
+          "DataField",
+          "InitialParent"}},
         {fw::PushButton::ClassTable_(),
-         {"Name", "Index", "Left", "Top", "Width", "Height", "LockLeft", "LockTop", "LockRight",
-          "LockBottom", "TabPanelIndex", "TabIndex", "TabStop", "Caption", "Default", "Cancel",
-          "Enabled", "Visible", "HelpTag", "AutoDeactivate", "ButtonStyle", "TextFont",
-          "TextSize", "TextUnit", "Bold", "Italic", "Underline", "InitialParent"}},
+         {"Name",     "Index",          "Left",        "Top",          "Width",         "Height",
+          "LockLeft", "LockTop",        "LockRight",   "LockBottom",   "TabPanelIndex", "TabIndex",
+          "TabStop",  "Caption",        "Default",     "Cancel",       "Enabled",       "Visible",
+          "HelpTag",  "AutoDeactivate", "ButtonStyle", "TextFont",     "TextSize",      "TextUnit",
+          "Bold",     "Italic",         "Underline",   "InitialParent"}},
         {fw::Label::ClassTable_(),
-         {"Name", "Index", "Left", "Top", "Width", "Height", "LockLeft", "LockTop", "LockRight",
-          "LockBottom", "TabPanelIndex", "TabIndex", "Text", "TextAlign", "TextColor",
-          "Multiline", "Enabled", "Visible", "Selectable", "Transparent", "HelpTag",
-          "AutoDeactivate", "TextFont", "TextSize", "TextUnit", "Bold", "Italic", "Underline",
-          "DataSource", "DataField", "InitialParent"}},
+         {"Name",          "Index",          "Left",      "Top",        "Width",
+          "Height",        "LockLeft",       "LockTop",   "LockRight",  "LockBottom",
+          "TabPanelIndex", "TabIndex",       "Text",      "TextAlign",  "TextColor",
+          "Multiline",     "Enabled",        "Visible",   "Selectable", "Transparent",
+          "HelpTag",       "AutoDeactivate", "TextFont",  "TextSize",   "TextUnit",
+          "Bold",          "Italic",         "Underline", "DataSource", "DataField",
+          "InitialParent"}},
         {fw::TextField::ClassTable_(),
-         {"Name", "Index", "Left", "Top", "Width", "Height", "LockLeft", "LockTop", "LockRight",
-          "LockBottom", "TabPanelIndex", "TabIndex", "TabStop", "Border", "Password",
-          "UseFocusRing", "TextColor", "BackColor", "Enabled", "Format", "Visible", "HelpTag",
-          "AutoDeactivate", "TextFont", "TextSize", "TextUnit", "Bold", "Italic", "Underline",
-          "CueText", "Text", "Mask", "ReadOnly", "LimitText", "AcceptTabs", "Alignment",
-          "AutomaticallyCheckSpelling", "DataSource", "DataField"}},
+         {"Name",
+          "Index",
+          "Left",
+          "Top",
+          "Width",
+          "Height",
+          "LockLeft",
+          "LockTop",
+          "LockRight",
+          "LockBottom",
+          "TabPanelIndex",
+          "TabIndex",
+          "TabStop",
+          "Border",
+          "Password",
+          "UseFocusRing",
+          "TextColor",
+          "BackColor",
+          "Enabled",
+          "Format",
+          "Visible",
+          "HelpTag",
+          "AutoDeactivate",
+          "TextFont",
+          "TextSize",
+          "TextUnit",
+          "Bold",
+          "Italic",
+          "Underline",
+          "CueText",
+          "Text",
+          "Mask",
+          "ReadOnly",
+          "LimitText",
+          "AcceptTabs",
+          "Alignment",
+          "AutomaticallyCheckSpelling",
+          "DataSource",
+          "DataField"}},
         {fw::Separator::ClassTable_(),
-         {"Name", "Index", "Left", "Top", "Width", "Height", "LockLeft", "LockTop", "LockRight",
-          "LockBottom", "TabPanelIndex", "TabIndex", "TabStop", "InitialParent", "Visible",
-          "HelpTag", "AutoDeactivate", "Enabled"}},
+         {"Name", "Index", "Left", "Top", "Width", "Height", "LockLeft", "LockTop", "LockRight", "LockBottom",
+          "TabPanelIndex", "TabIndex", "TabStop", "InitialParent", "Visible", "HelpTag", "AutoDeactivate",
+          "Enabled"}},
         {fw::ComboBox::ClassTable_(),
-         {"Name", "Index", "Left", "Top", "Width", "Height", "LockLeft", "LockTop", "LockRight",
-          "LockBottom", "TabPanelIndex", "TabIndex", "TabStop", "Enabled", "InitialValue",
-          "ListIndex", "Visible", "HelpTag", "AutoDeactivate", "UseFocusRing", "TextFont",
-          "TextSize", "TextUnit", "Bold", "Italic", "Underline", "DataSource", "DataField",
-          "AutoComplete"}},
+         {"Name",           "Index",        "Left",         "Top",        "Width",         "Height",
+          "LockLeft",       "LockTop",      "LockRight",    "LockBottom", "TabPanelIndex", "TabIndex",
+          "TabStop",        "Enabled",      "InitialValue", "ListIndex",  "Visible",       "HelpTag",
+          "AutoDeactivate", "UseFocusRing", "TextFont",     "TextSize",   "TextUnit",      "Bold",
+          "Italic",         "Underline",    "DataSource",   "DataField",  "AutoComplete"}},
         {fw::PopupMenu::ClassTable_(),
-         {"Name", "Index", "Left", "Top", "Width", "Height", "LockLeft", "LockTop", "LockRight",
-          "LockBottom", "TabPanelIndex", "TabIndex", "TabStop", "Enabled", "InitialValue",
-          "ListIndex", "Visible", "HelpTag", "AutoDeactivate", "TextFont", "TextSize", "TextUnit",
-          "Bold", "Italic", "Underline", "DataSource", "DataField", "InitialParent"}},
+         {"Name",           "Index",      "Left",         "Top",          "Width",         "Height",
+          "LockLeft",       "LockTop",    "LockRight",    "LockBottom",   "TabPanelIndex", "TabIndex",
+          "TabStop",        "Enabled",    "InitialValue", "ListIndex",    "Visible",       "HelpTag",
+          "AutoDeactivate", "TextFont",   "TextSize",     "TextUnit",     "Bold",          "Italic",
+          "Underline",      "DataSource", "DataField",    "InitialParent"}},
     };
 }
 
@@ -171,8 +303,7 @@ TEST_F(FwPropertyListTest, ClassTreeAndRegisteredNames)
     const fw::ClassTable& rect = fw::RectControl::ClassTable_();
     for (const fw::ClassTable* t :
          {&fw::Listbox::ClassTable_(), &fw::PushButton::ClassTable_(), &fw::Label::ClassTable_(),
-          &fw::TextEdit::ClassTable_(), &fw::PopupMenu::ClassTable_(),
-          &fw::Separator::ClassTable_()})
+          &fw::TextEdit::ClassTable_(), &fw::PopupMenu::ClassTable_(), &fw::Separator::ClassTable_()})
         EXPECT_EQ(t->super, &rect) << t->name;
     EXPECT_EQ(fw::TextField::ClassTable_().super, &fw::TextEdit::ClassTable_());
     EXPECT_EQ(fw::ComboBox::ClassTable_().super, &fw::PopupMenu::ClassTable_());
@@ -263,8 +394,7 @@ TEST_F(FwPropertyListTest, ValueBytesEqualToSpaceAreValues)
     // TabIndex 32 is 20 00 00 00, TextSize 10.0 is 00 00 20 41, and a
     // Boolean after them: three entries, read by width.
     const std::string list = entry("TabIndex", bytes({0x20, 0, 0, 0})) +
-                             entry("TextSize", bytes({0, 0, 0x20, 0x41})) +
-                             entry("Visible", bytes({1}));
+                             entry("TextSize", bytes({0, 0, 0x20, 0x41})) + entry("Visible", bytes({1}));
     auto entries = fw::ReadProperties(fw::Label::ClassTable_(), list);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].name, "TabIndex");
@@ -276,15 +406,14 @@ TEST_F(FwPropertyListTest, ValueBytesEqualToSpaceAreValues)
 
 TEST_F(FwPropertyListTest, ValueTypesAndWidths)
 {
-    const std::string list =
-        entry("Index", bytes({0, 0, 0, 0x80})) +          // least Integer
-        entry("Left", bytes({0xFF, 0xFF, 0xFF, 0xFF})) +  // -1
-        entry("TextColor", bytes({0xFF, 0xFF, 0xFF, 0})) + // &h00FFFFFF
-        entry("BackColor", bytes({0x56, 0x34, 0x12, 0})) +
-        entry("TextUnit", bytes({0x20})) +                // one byte, even a space
-        entry("Text", str("Send UDP datagram")) +         // spaces inside a text
-        entry("HelpTag", str("")) +                       // the empty String
-        entry("CueText", str("Grüße € 👋"));              // counted in bytes
+    const std::string list = entry("Index", bytes({0, 0, 0, 0x80})) + // least Integer
+                             entry("Left", bytes({0xFF, 0xFF, 0xFF, 0xFF})) + // -1
+                             entry("TextColor", bytes({0xFF, 0xFF, 0xFF, 0})) + // &h00FFFFFF
+                             entry("BackColor", bytes({0x56, 0x34, 0x12, 0})) +
+                             entry("TextUnit", bytes({0x20})) + // one byte, even a space
+                             entry("Text", str("Send UDP datagram")) + // spaces inside a text
+                             entry("HelpTag", str("")) + // the empty String
+                             entry("CueText", str("Grüße € 👋")); // counted in bytes
     auto entries = fw::ReadProperties(fw::TextField::ClassTable_(), list);
     ASSERT_EQ(entries.size(), 8u);
     EXPECT_EQ(entries[0].value.toInteger(), INT32_MIN);
@@ -307,8 +436,8 @@ TEST_F(FwPropertyListTest, NamesInOtherLetterCase)
 
     auto lb = fw::New<fw::Listbox>();
     lb->Constructor();
-    fw::SetProperties_(*lb, entry("ScrollbarHorizontal", bytes({1})) +
-                                entry("scrollbarvertical", bytes({0})));
+    fw::SetProperties_(*lb,
+                       entry("ScrollbarHorizontal", bytes({1})) + entry("scrollbarvertical", bytes({0})));
     EXPECT_TRUE(lb->ScrollBarHorizontal());
     EXPECT_FALSE(lb->ScrollBarVertical());
 
@@ -322,8 +451,7 @@ TEST_F(FwPropertyListTest, HiddenAndSetOnlyProperties)
 {
     auto lb = fw::New<fw::Listbox>();
     lb->Constructor();
-    fw::SetProperties_(*lb, entry("_ScrollWidth", le32(0xFFFFFFFF)) +
-                                entry("_ScrollOffset", le32(0)) +
+    fw::SetProperties_(*lb, entry("_ScrollWidth", le32(0xFFFFFFFF)) + entry("_ScrollOffset", le32(0)) +
                                 entry("InitialParent", str("")) + entry("Name", str("Listbox1")));
     EXPECT_EQ(lb->storedProperty("_ScrollWidth").toInteger(), -1);
     EXPECT_EQ(lb->storedProperty("_ScrollOffset").toInteger(), 0);
@@ -421,10 +549,9 @@ TEST_F(FwPropertyListTest, ValuesOfEveryWidthRoundTripThroughTheWriter)
     fw::PropertyListWriter w;
     w.integer("RouterHops", 32).boolean("SendToSelf", false).integer("Port", 0);
     // UDPSock1's whole list, 36 bytes.
-    const std::string udp = bytes({0x52, 0x6F, 0x75, 0x74, 0x65, 0x72, 0x48, 0x6F, 0x70, 0x73,
-                                   0x20, 0x20, 0x00, 0x00, 0x00, 0x53, 0x65, 0x6E, 0x64, 0x54,
-                                   0x6F, 0x53, 0x65, 0x6C, 0x66, 0x20, 0x00, 0x50, 0x6F, 0x72,
-                                   0x74, 0x20, 0x00, 0x00, 0x00, 0x00});
+    const std::string udp = bytes({0x52, 0x6F, 0x75, 0x74, 0x65, 0x72, 0x48, 0x6F, 0x70, 0x73, 0x20, 0x20,
+                                   0x00, 0x00, 0x00, 0x53, 0x65, 0x6E, 0x64, 0x54, 0x6F, 0x53, 0x65, 0x6C,
+                                   0x66, 0x20, 0x00, 0x50, 0x6F, 0x72, 0x74, 0x20, 0x00, 0x00, 0x00, 0x00});
     EXPECT_EQ(w.bytes(), udp);
 
     fw::PropertyListWriter p;
@@ -437,8 +564,7 @@ TEST_F(FwPropertyListTest, ValuesOfEveryWidthRoundTripThroughTheWriter)
         .string("Caption", "Send UDP datagram")
         .string("HelpTag", "")
         .boolean("Default", true);
-    EXPECT_NE(p.bytes().find(std::string("TextSize ") + bytes({0, 0, 0x20, 0x41})),
-              std::string::npos);
+    EXPECT_NE(p.bytes().find(std::string("TextSize ") + bytes({0, 0, 0x20, 0x41})), std::string::npos);
     EXPECT_NE(p.bytes().find(std::string("HelpTag ") + bytes({0, 0, 0, 0})), std::string::npos);
     auto entries = fw::ReadProperties(fw::PushButton::ClassTable_(), p.bytes());
     ASSERT_EQ(entries.size(), 9u);
@@ -454,8 +580,8 @@ TEST_F(FwPropertyListTest, ValuesOfEveryWidthRoundTripThroughTheWriter)
 
     fw::PropertyListWriter c;
     c.color("BackColor", 0x00FFFFFFu).color("TextColor", 0);
-    EXPECT_EQ(c.bytes(), entry("BackColor", bytes({0xFF, 0xFF, 0xFF, 0})) +
-                             entry("TextColor", bytes({0, 0, 0, 0})));
+    EXPECT_EQ(c.bytes(),
+              entry("BackColor", bytes({0xFF, 0xFF, 0xFF, 0})) + entry("TextColor", bytes({0, 0, 0, 0})));
     auto colors = fw::ReadProperties(fw::TextField::ClassTable_(), c.bytes());
     ASSERT_EQ(colors.size(), 2u);
     EXPECT_EQ(uint32_t(colors[0].value.toInteger()), 0x00FFFFFFu);
@@ -503,15 +629,36 @@ TEST_F(FwPropertyListTest, TheLabelAndComboBoxDesignListsApply)
 {
     using V = fw::Variant;
     const std::vector<std::pair<std::string, V>> label = {
-        {"Name", V("Label5")}, {"Index", V(INT32_MIN)}, {"Left", V(20)}, {"Top", V(418)},
-        {"Width", V(680)}, {"Height", V(20)}, {"LockLeft", V(true)}, {"LockTop", V(false)},
-        {"LockRight", V(true)}, {"LockBottom", V(true)}, {"TabPanelIndex", V(0)},
-        {"TabIndex", V(12)}, {"Text", V("© the maker")}, {"TextAlign", V(2)},
-        {"TextColor", V(0)}, {"Multiline", V(false)}, {"Enabled", V(true)},
-        {"Visible", V(true)}, {"Selectable", V(false)}, {"Transparent", V(true)},
-        {"HelpTag", V("")}, {"AutoDeactivate", V(true)}, {"TextFont", V("System")},
-        {"TextSize", V(9.0)}, {"TextUnit", V(0)}, {"Bold", V(false)}, {"Italic", V(true)},
-        {"Underline", V(false)}, {"DataSource", V("")}, {"DataField", V("")},
+        {"Name", V("Label5")},
+        {"Index", V(INT32_MIN)},
+        {"Left", V(20)},
+        {"Top", V(418)},
+        {"Width", V(680)},
+        {"Height", V(20)},
+        {"LockLeft", V(true)},
+        {"LockTop", V(false)},
+        {"LockRight", V(true)},
+        {"LockBottom", V(true)},
+        {"TabPanelIndex", V(0)},
+        {"TabIndex", V(12)},
+        {"Text", V("© the maker")},
+        {"TextAlign", V(2)},
+        {"TextColor", V(0)},
+        {"Multiline", V(false)},
+        {"Enabled", V(true)},
+        {"Visible", V(true)},
+        {"Selectable", V(false)},
+        {"Transparent", V(true)},
+        {"HelpTag", V("")},
+        {"AutoDeactivate", V(true)},
+        {"TextFont", V("System")},
+        {"TextSize", V(9.0)},
+        {"TextUnit", V(0)},
+        {"Bold", V(false)},
+        {"Italic", V(true)},
+        {"Underline", V(false)},
+        {"DataSource", V("")},
+        {"DataField", V("")},
         {"InitialParent", V("")},
     };
     fw::PropertyListWriter lw;
@@ -529,15 +676,35 @@ TEST_F(FwPropertyListTest, TheLabelAndComboBoxDesignListsApply)
     EXPECT_EQ(l->TextAlign(), 2);
 
     const std::vector<std::pair<std::string, V>> combo = {
-        {"Name", V("ComboBox1")}, {"Index", V(INT32_MIN)}, {"Left", V(20)}, {"Top", V(84)},
-        {"Width", V(162)}, {"Height", V(24)}, {"LockLeft", V(true)}, {"LockTop", V(true)},
-        {"LockRight", V(false)}, {"LockBottom", V(false)}, {"TabPanelIndex", V(0)},
-        {"TabIndex", V(3)}, {"TabStop", V(true)}, {"Enabled", V(true)},
-        {"InitialValue", V("1024\r6060\r65535")}, {"ListIndex", V(1)}, {"Visible", V(true)},
-        {"HelpTag", V("")}, {"AutoDeactivate", V(true)}, {"UseFocusRing", V(false)},
-        {"TextFont", V("System")}, {"TextSize", V(0.0)}, {"TextUnit", V(0)},
-        {"Bold", V(false)}, {"Italic", V(false)}, {"Underline", V(false)},
-        {"DataSource", V("")}, {"DataField", V("")}, {"AutoComplete", V(false)},
+        {"Name", V("ComboBox1")},
+        {"Index", V(INT32_MIN)},
+        {"Left", V(20)},
+        {"Top", V(84)},
+        {"Width", V(162)},
+        {"Height", V(24)},
+        {"LockLeft", V(true)},
+        {"LockTop", V(true)},
+        {"LockRight", V(false)},
+        {"LockBottom", V(false)},
+        {"TabPanelIndex", V(0)},
+        {"TabIndex", V(3)},
+        {"TabStop", V(true)},
+        {"Enabled", V(true)},
+        {"InitialValue", V("1024\r6060\r65535")},
+        {"ListIndex", V(1)},
+        {"Visible", V(true)},
+        {"HelpTag", V("")},
+        {"AutoDeactivate", V(true)},
+        {"UseFocusRing", V(false)},
+        {"TextFont", V("System")},
+        {"TextSize", V(0.0)},
+        {"TextUnit", V(0)},
+        {"Bold", V(false)},
+        {"Italic", V(false)},
+        {"Underline", V(false)},
+        {"DataSource", V("")},
+        {"DataField", V("")},
+        {"AutoComplete", V(false)},
     };
     fw::PropertyListWriter cw;
     for (const auto& [name, value] : combo)

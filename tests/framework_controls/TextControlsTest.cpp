@@ -63,8 +63,7 @@ TEST_F(FwTextControlsTest, TextFieldTextChangeOncePerRealChange)
 
     tf->setText("");
     EXPECT_EQ(Count("TextChange"), 5);
-    EXPECT_EQ(seen, (std::vector<std::string>{"192.0.2.7", "192.0.2.71", "192.0.2.712",
-                                              "192.0.2.71", ""}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"192.0.2.7", "192.0.2.71", "192.0.2.712", "192.0.2.71", ""}));
 }
 
 TEST_F(FwTextControlsTest, TextFieldHandlerSeesNewTextAndMaySetItAgain)

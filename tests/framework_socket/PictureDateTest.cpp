@@ -49,8 +49,8 @@ TEST(FwPicture, MissingOrUnreadableGivesNil)
 {
     EXPECT_FALSE(fw::Picture::OpenFromApp_("no_such_picture"));
     EXPECT_FALSE(fw::Picture::OpenFromApp_(""));
-    EXPECT_FALSE(fw::Picture::OpenFromApp_("broken"));       // not an image
-    EXPECT_FALSE(fw::Picture::OpenFromApp_("forwd_16x16"));  // the program's, not in this test
+    EXPECT_FALSE(fw::Picture::OpenFromApp_("broken")); // not an image
+    EXPECT_FALSE(fw::Picture::OpenFromApp_("forwd_16x16")); // the program's, not in this test
     EXPECT_FALSE(fw::Picture::OpenFromApp_(std::string(5000, 'x')));
 }
 

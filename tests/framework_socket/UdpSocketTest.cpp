@@ -98,8 +98,8 @@ public:
         to.sin_family = AF_INET;
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         to.sin_port = htons(port);
-        return ::sendto(fd_, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                        sizeof to) == ssize_t(data.size());
+        return ::sendto(fd_, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+               ssize_t(data.size());
     }
 
     std::optional<Received> tryReceive() const
@@ -107,8 +107,8 @@ public:
         static char buffer[65536];
         sockaddr_in from{};
         socklen_t length = sizeof from;
-        const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, MSG_DONTWAIT,
-                                     reinterpret_cast<sockaddr*>(&from), &length);
+        const ssize_t n =
+            ::recvfrom(fd_, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
         if (n < 0)
             return std::nullopt;
         char text[INET_ADDRSTRLEN] = {};
@@ -152,8 +152,7 @@ std::function<void(fw::UDPSocket&)> g_onData;
 
 void DataAvailableEntry(fw::Object& sender)
 {
-    auto* socket =
-        static_cast<fw::UDPSocket*>(fw::RuntimeCheckCast(&sender, fw::UDPSocket::ClassTable_()));
+    auto* socket = static_cast<fw::UDPSocket*>(fw::RuntimeCheckCast(&sender, fw::UDPSocket::ClassTable_()));
     if (g_onData)
         g_onData(*socket);
 }
@@ -536,7 +535,8 @@ TEST_F(FwUdpSocket, PayloadsArriveWholeWithTheSender)
         "hello",
         "a\0b"s,
         "\0"s,
-        "Gr\xc3\xbc\xc3\x9f" "e \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\x89", // UTF-8, several widths
+        "Gr\xc3\xbc\xc3\x9f"
+        "e \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\x89", // UTF-8, several widths
         "\xff\xfe\x80\xc3(\xed\xa0\x80", // not UTF-8
         "line\r\nline\n",
         std::string(1, '\x7f'),
@@ -655,8 +655,7 @@ TEST_F(FwUdpSocket, ALongBurstLetsOtherEventsRunInBetween)
         }
         // A handler that takes a while, as one that updates a list does.
         const auto until = std::chrono::steady_clock::now() + 200us;
-        while (std::chrono::steady_clock::now() < until) {
-        }
+        while (std::chrono::steady_clock::now() < until) { }
     };
     Listen(*s);
     PlainSocket sender;
@@ -933,8 +932,7 @@ TEST_F(FwUdpSocket, WriteSendsThePayloadUnchanged)
     for (size_t i = 0; i < large.size(); ++i)
         large[i] = char((i * 13 + 1) % 251);
     const std::vector<std::string> payloads = {
-        "", "Is there anybody out there?", "a\0b"s, "\xe2\x82\xac \xf0\x9f\x98\x80",
-        "\xff\x00\xfe"s, large,
+        "", "Is there anybody out there?", "a\0b"s, "\xe2\x82\xac \xf0\x9f\x98\x80", "\xff\x00\xfe"s, large,
     };
     fw::Ref<fw::UDPSocket> s = BoundSocket(0);
     ASSERT_TRUE(s->IsConnected());

@@ -11,7 +11,7 @@ namespace flood {
 SocketCounters CountersOf(int descriptor)
 {
     SocketCounters counters;
-    struct stat info {};
+    struct stat info { };
     if (descriptor < 0 || ::fstat(descriptor, &info) != 0)
         return counters;
     // sl local rem st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode ref pointer drops

@@ -72,10 +72,10 @@ protected:
     void postKey(QWidget* target, char key)
     {
         const auto code = Qt::Key(Qt::Key_A + (key - 'a'));
-        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, code, Qt::NoModifier,
-                                                          QString(QLatin1Char(key))));
-        QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, code, Qt::NoModifier,
-                                                          QString(QLatin1Char(key))));
+        QCoreApplication::postEvent(
+            target, new QKeyEvent(QEvent::KeyPress, code, Qt::NoModifier, QString(QLatin1Char(key))));
+        QCoreApplication::postEvent(
+            target, new QKeyEvent(QEvent::KeyRelease, code, Qt::NoModifier, QString(QLatin1Char(key))));
     }
 };
 

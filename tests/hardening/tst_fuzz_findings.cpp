@@ -25,7 +25,7 @@ void PrintTo(const PlaceCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ControlPlaceTest : public ::testing::TestWithParam<PlaceCase> {};
+class ControlPlaceTest : public ::testing::TestWithParam<PlaceCase> { };
 
 // Place and size from a property list reach Qt, which adds them as int; the
 // window's resizing then adds to them again. Both stay defined at the ends
@@ -61,28 +61,26 @@ TEST_P(ControlPlaceTest, extremePlaceAndSizeStayWithinQtsLimits)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Extremes, ControlPlaceTest,
-    ::testing::Values(
-        // Found by the fuzzer: a Left and Width whose sum passes INT_MAX.
-        PlaceCase{"SumPastTheTop", 1668238337, 11, 1801678754, 0},
-        PlaceCase{"AllAtTheTop", INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
-        PlaceCase{"AllAtTheBottom", INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
-        PlaceCase{"FarLeftEmpty", INT32_MIN, INT32_MIN, 0, 0},
-        PlaceCase{"JustBelowTheTop", INT32_MAX - 1, 0, INT32_MAX - 1, 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Extremes, ControlPlaceTest,
+                         ::testing::Values(
+                             // Found by the fuzzer: a Left and Width whose sum passes INT_MAX.
+                             PlaceCase{"SumPastTheTop", 1668238337, 11, 1801678754, 0},
+                             PlaceCase{"AllAtTheTop", INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+                             PlaceCase{"AllAtTheBottom", INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+                             PlaceCase{"FarLeftEmpty", INT32_MIN, INT32_MIN, 0, 0},
+                             PlaceCase{"JustBelowTheTop", INT32_MAX - 1, 0, INT32_MAX - 1, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The fuzzer's input itself: Width and then Left set to values whose sum
 // passes INT_MAX, then a name that Label doesn't declare.
 TEST(ControlPlace, fuzzedLabelListSetsItsPlaceThenStopsAtTheUnknownName)
 {
-    const std::string list(
-        "Name \x06\x00\x00\x00Label1Index \x00\x00\x00\x80Left \x14\x00\x00\x00T"
-        "op \x0B\x00\x00\x04Width \xA2ockLeft \x01LockTop \x01LockRight \x00Lock"
-        "Bottom\x8C\x00Tabion IP addrtt-glyfessTextAlign \x00\x00\x00\x00TextCol"
-        "or \x00\x00\x00\x00Multiline \x00"
-        "Enald \x00\x00\x00\x00InitialParent \x00\x00\x00\x00",
-        181);
+    const std::string list("Name \x06\x00\x00\x00Label1Index \x00\x00\x00\x80Left \x14\x00\x00\x00T"
+                           "op \x0B\x00\x00\x04Width \xA2ockLeft \x01LockTop \x01LockRight \x00Lock"
+                           "Bottom\x8C\x00Tabion IP addrtt-glyfessTextAlign \x00\x00\x00\x00TextCol"
+                           "or \x00\x00\x00\x00Multiline \x00"
+                           "Enald \x00\x00\x00\x00InitialParent \x00\x00\x00\x00",
+                           181);
     fw::Ref<fw::Window> window = fw::New<fw::Window>();
     fw::Ref<fw::Label> label = fw::New<fw::Label>();
     label->Constructor();
@@ -122,7 +120,7 @@ TEST(RowText, leadingByteOrderMarkStaysInTheRow)
     fw::Ref<fw::Listbox> list = fw::New<fw::Listbox>();
     list->Constructor();
     for (const std::string& bytes : {std::string("\xEF\xBB\xBFx"), std::string("\xEF\xBB\xBF\xEF\xBB\xBF"),
-                                    std::string("\xEF\xBB\xBF\xFF")}) {
+                                     std::string("\xEF\xBB\xBF\xFF")}) {
         list->InsertRow(0, bytes, 0);
         EXPECT_EQ(list->List(0), bytes);
         const QString shown = list->model()->data(list->model()->index(0, 0), Qt::DisplayRole).toString();

@@ -99,7 +99,7 @@ void PrintTo(const PortTextCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class PortTextTest : public HostileInputTest, public ::testing::WithParamInterface<PortTextCase> {};
+class PortTextTest : public HostileInputTest, public ::testing::WithParamInterface<PortTextCase> { };
 
 TEST_P(PortTextTest, endsOnAPortInRangeWithTheMessageOnceWhenCorrected)
 {
@@ -132,33 +132,39 @@ TEST_P(PortTextTest, endsOnAPortInRangeWithTheMessageOnceWhenCorrected)
 
 INSTANTIATE_TEST_SUITE_P(
     Hostile, PortTextTest,
-    ::testing::Values(
-        PortTextCase{"TwentyDigits", "99999999999999999999", "65535", 65535},
-        PortTextCase{"FourHundredDigits", "1" + std::string(400, '0'), "65535", 65535},
-        PortTextCase{"MinusOne", "-1", "1024", 1024},
-        PortTextCase{"MinusTwentyDigits", "-99999999999999999999", "1024", 1024},
-        PortTextCase{"Word", "port", "1024", 1024},
-        PortTextCase{"HexForm", "0x1B59", "1024", 1024},
-        PortTextCase{"Infinity", "Infinity", "1024", 1024},
-        PortTextCase{"DigitsThenLetters", "7004abc", nullptr, 7004},
-        PortTextCase{"Exponent", "6.06e3", nullptr, 6060},
-        PortTextCase{"ExponentAtTheTop", "6.5535e4", nullptr, 65535},
-        PortTextCase{"ExponentPastTheTop", "6.5536E4", "65535", 65535},
-        PortTextCase{"ExponentOverflow", "1e400", "65535", 65535},
-        PortTextCase{"NegativeExponentOverflow", "-1e400", "1024", 1024},
-        PortTextCase{"Underflow", "7e-400", "1024", 1024},
-        PortTextCase{"BlanksAround", "  7001  ", nullptr, 7001},
-        PortTextCase{"TabBefore", "\t7002", nullptr, 7002},
-        PortTextCase{"PlusSign", "+7003", nullptr, 7003},
-        PortTextCase{"NoBreakSpaceBefore", "\u00A07005", "1024", 1024},
-        PortTextCase{"FullWidthDigits", "\uFF16\uFF10\uFF16\uFF10", "1024", 1024},
-        PortTextCase{"ArabicIndicDigits", "\u0666\u0660\u0666\u0660", "1024", 1024},
-        PortTextCase{"JustBelowTheBottom", "1023.9", "1024", 1024},
-        PortTextCase{"JustAboveTheTop", "65535.1", "65535", 65535},
-        PortTextCase{"FractionRoundsDown", "1024.4", nullptr, 1024},
-        PortTextCase{"FractionRoundsUp", "65534.5", nullptr, 65535},
-        PortTextCase{"EmbeddedNul", std::string("70\0" "06", 5), "1024", 1024},
-        PortTextCase{"NotUtf8", "\xFF\xFE" "7006", "1024", 1024}),
+    ::testing::Values(PortTextCase{"TwentyDigits", "99999999999999999999", "65535", 65535},
+                      PortTextCase{"FourHundredDigits", "1" + std::string(400, '0'), "65535", 65535},
+                      PortTextCase{"MinusOne", "-1", "1024", 1024},
+                      PortTextCase{"MinusTwentyDigits", "-99999999999999999999", "1024", 1024},
+                      PortTextCase{"Word", "port", "1024", 1024},
+                      PortTextCase{"HexForm", "0x1B59", "1024", 1024},
+                      PortTextCase{"Infinity", "Infinity", "1024", 1024},
+                      PortTextCase{"DigitsThenLetters", "7004abc", nullptr, 7004},
+                      PortTextCase{"Exponent", "6.06e3", nullptr, 6060},
+                      PortTextCase{"ExponentAtTheTop", "6.5535e4", nullptr, 65535},
+                      PortTextCase{"ExponentPastTheTop", "6.5536E4", "65535", 65535},
+                      PortTextCase{"ExponentOverflow", "1e400", "65535", 65535},
+                      PortTextCase{"NegativeExponentOverflow", "-1e400", "1024", 1024},
+                      PortTextCase{"Underflow", "7e-400", "1024", 1024},
+                      PortTextCase{"BlanksAround", "  7001  ", nullptr, 7001},
+                      PortTextCase{"TabBefore", "\t7002", nullptr, 7002},
+                      PortTextCase{"PlusSign", "+7003", nullptr, 7003},
+                      PortTextCase{"NoBreakSpaceBefore", "\u00A07005", "1024", 1024},
+                      PortTextCase{"FullWidthDigits", "\uFF16\uFF10\uFF16\uFF10", "1024", 1024},
+                      PortTextCase{"ArabicIndicDigits", "\u0666\u0660\u0666\u0660", "1024", 1024},
+                      PortTextCase{"JustBelowTheBottom", "1023.9", "1024", 1024},
+                      PortTextCase{"JustAboveTheTop", "65535.1", "65535", 65535},
+                      PortTextCase{"FractionRoundsDown", "1024.4", nullptr, 1024},
+                      PortTextCase{"FractionRoundsUp", "65534.5", nullptr, 65535},
+                      PortTextCase{"EmbeddedNul",
+                                   std::string("70\0"
+                                               "06",
+                                               5),
+                                   "1024", 1024},
+                      PortTextCase{"NotUtf8",
+                                   "\xFF\xFE"
+                                   "7006",
+                                   "1024", 1024}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DestinationCase {
@@ -171,7 +177,7 @@ void PrintTo(const DestinationCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class DestinationTest : public HostileInputTest, public ::testing::WithParamInterface<DestinationCase> {};
+class DestinationTest : public HostileInputTest, public ::testing::WithParamInterface<DestinationCase> { };
 
 // Whatever the destination, nothing leaves and nothing is raised: the first
 // datagram that reaches the receiver on 127.0.0.2, or the window itself on
@@ -200,25 +206,24 @@ TEST_P(DestinationTest, sendsNothingAndRaisesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Hostile, DestinationTest,
-    ::testing::Values(DestinationCase{"Empty", ""}, DestinationCase{"Blanks", "   "},
-                      DestinationCase{"BlankBefore", " 127.0.0.2"}, DestinationCase{"BlankAfter", "127.0.0.2 "},
-                      DestinationCase{"OctetTooLarge", "256.1.1.1"}, DestinationCase{"ThreeParts", "1.2.3"},
-                      DestinationCase{"FiveParts", "127.0.0.2.1"}, DestinationCase{"ShortForm", "127.2"},
-                      DestinationCase{"WholeNumberForm", "2130706434"},
-                      DestinationCase{"FourDigitOctet", "127.0.0.0002"},
-                      DestinationCase{"HostName", "localhost"}, DestinationCase{"IPv6", "::1"},
-                      DestinationCase{"IPv6InBrackets", "[::1]"},
-                      DestinationCase{"WithAPortOfItsOwn", "127.0.0.2:9"},
-                      DestinationCase{"NewlineAfter", "127.0.0.2\n"},
-                      DestinationCase{"NulAfter", std::string("127.0.0.2\0", 10)},
-                      DestinationCase{"NotUtf8", "127.0.0.\xFF"},
-                      DestinationCase{"VeryLong", std::string(100000, '1')},
-                      DestinationCase{"VeryLongDotted", [] {
-                                          std::string s = "127.0.0.2";
-                                          while (s.size() < 70000)
-                                              s += ".0";
-                                          return s;
-                                      }()}),
+    ::testing::Values(
+        DestinationCase{"Empty", ""}, DestinationCase{"Blanks", "   "},
+        DestinationCase{"BlankBefore", " 127.0.0.2"}, DestinationCase{"BlankAfter", "127.0.0.2 "},
+        DestinationCase{"OctetTooLarge", "256.1.1.1"}, DestinationCase{"ThreeParts", "1.2.3"},
+        DestinationCase{"FiveParts", "127.0.0.2.1"}, DestinationCase{"ShortForm", "127.2"},
+        DestinationCase{"WholeNumberForm", "2130706434"}, DestinationCase{"FourDigitOctet", "127.0.0.0002"},
+        DestinationCase{"HostName", "localhost"}, DestinationCase{"IPv6", "::1"},
+        DestinationCase{"IPv6InBrackets", "[::1]"}, DestinationCase{"WithAPortOfItsOwn", "127.0.0.2:9"},
+        DestinationCase{"NewlineAfter", "127.0.0.2\n"},
+        DestinationCase{"NulAfter", std::string("127.0.0.2\0", 10)},
+        DestinationCase{"NotUtf8", "127.0.0.\xFF"}, DestinationCase{"VeryLong", std::string(100000, '1')},
+        DestinationCase{"VeryLongDotted",
+                        [] {
+                            std::string s = "127.0.0.2";
+                            while (s.size() < 70000)
+                                s += ".0";
+                            return s;
+                        }()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct MessageCase {
@@ -240,7 +245,7 @@ std::string repeated(const std::string& piece, size_t times)
     return s;
 }
 
-class MessageSizeTest : public HostileInputTest, public ::testing::WithParamInterface<MessageCase> {};
+class MessageSizeTest : public HostileInputTest, public ::testing::WithParamInterface<MessageCase> { };
 
 // One IPv4 datagram carries at most 65,507 bytes: counted in bytes, not
 // characters. A larger message sends nothing and breaks nothing.
@@ -286,7 +291,7 @@ void PrintTo(const HostileLimitCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class HostileLimitTest : public HostileInputTest, public ::testing::WithParamInterface<HostileLimitCase> {};
+class HostileLimitTest : public HostileInputTest, public ::testing::WithParamInterface<HostileLimitCase> { };
 
 // The trim pass ends, whatever the limit, also with the oldest row selected.
 TEST_P(HostileLimitTest, trimPassEndsWithTheNewestRowsKept)
@@ -311,8 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileLimitCase{"NotANumber", "nan", 0}, HostileLimitCase{"InfinityWord", "inf", 0},
                       HostileLimitCase{"Empty", "", 0}, HostileLimitCase{"Letters", "abc", 0},
                       HostileLimitCase{"Half", "0.5", 0}, HostileLimitCase{"MinusZero", "-0", 0},
-                      HostileLimitCase{"Tiny", "1e-308", 0},
-                      HostileLimitCase{"MinusInfinity", "-1e400", 0},
+                      HostileLimitCase{"Tiny", "1e-308", 0}, HostileLimitCase{"MinusInfinity", "-1e400", 0},
                       HostileLimitCase{"Infinity", "1e400", 5},
                       HostileLimitCase{"PastTheIntegerRange", "2147483648", 5},
                       HostileLimitCase{"BelowTheIntegerRange", "-2147483649", 0},
@@ -320,7 +324,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileLimitCase{"BlankBefore", " 2", 2},
                       HostileLimitCase{"RoundsUpInADouble", "2.9999999999999999", 3},
                       HostileLimitCase{"FullWidthDigit", "\uFF13", 0},
-                      HostileLimitCase{"NotUtf8", "\xFF" "3", 0}),
+                      HostileLimitCase{"NotUtf8",
+                                       "\xFF"
+                                       "3",
+                                       0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PayloadCase {
@@ -335,7 +342,10 @@ const std::vector<PayloadCase>& payloadCases()
         {"Empty", "", u""},
         {"Largest", std::string(65507, 'y'), std::u16string(65507, u'y')},
         {"LargestNotUtf8", std::string(65507, '\xFF'), std::u16string(65507, u'\uFFFD')},
-        {"InvalidByte", "a\xFF" "b", u"a\uFFFDb"},
+        {"InvalidByte",
+         "a\xFF"
+         "b",
+         u"a\uFFFDb"},
         {"Latin1", "caf\xE9", u"caf\uFFFD"},
         {"LoneContinuation", "\x80", u"\uFFFD"},
         {"Truncated", "\xE2\x82", u"\uFFFD\uFFFD"},

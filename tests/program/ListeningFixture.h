@@ -24,7 +24,8 @@ protected:
         // A second handler on the socket, after the window's own, sees every event.
         current = this;
         fw::RuntimeAddEventHandler(*window->UDPSock1(), "DataAvailable",
-                                   fw::RuntimeCreateDelegate(nullptr, reinterpret_cast<fw::EntryPoint>(&onEvent),
+                                   fw::RuntimeCreateDelegate(nullptr,
+                                                             reinterpret_cast<fw::EntryPoint>(&onEvent),
                                                              "( UDPSocket )", false));
     }
 

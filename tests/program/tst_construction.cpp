@@ -68,8 +68,7 @@ void expectListApplied(const fw::Object& object, const std::string& list)
                                  e.value.toString() == "Received UDP datagrams"))
             continue;
         const fw::Variant actual = e.property->get(object, *e.property);
-        EXPECT_EQ(actual.toString(), e.value.toString())
-            << object.classTable().name << "." << e.name;
+        EXPECT_EQ(actual.toString(), e.value.toString()) << object.classTable().name << "." << e.name;
     }
 }
 
@@ -77,9 +76,9 @@ void expectListApplied(const fw::Object& object, const std::string& list)
 
 TEST(DesignProperties, socketListIsTheThirtySixBytesOfTheDesign)
 {
-    const std::string expected =
-        std::string("RouterHops ") + std::string("\x20\x00\x00\x00", 4) + "SendToSelf " +
-        std::string("\x00", 1) + "Port " + std::string("\x00\x00\x00\x00", 4);
+    const std::string expected = std::string("RouterHops ") + std::string("\x20\x00\x00\x00", 4) +
+                                 "SendToSelf " + std::string("\x00", 1) + "Port " +
+                                 std::string("\x00\x00\x00\x00", 4);
     EXPECT_EQ(orvandel::ControlDesignProperties("UDPSock1"), expected);
     EXPECT_EQ(orvandel::ControlDesignProperties("UDPSock1").size(), 36u);
 }
@@ -87,7 +86,8 @@ TEST(DesignProperties, socketListIsTheThirtySixBytesOfTheDesign)
 TEST(DesignProperties, everyListIsReadToItsExactEnd)
 {
     EXPECT_EQ(fw::ReadProperties(fw::Window::ClassTable_(), orvandel::WindowDesignProperties()).size(), 22u);
-    EXPECT_EQ(fw::ReadProperties(fw::UDPSocket::ClassTable_(), orvandel::ControlDesignProperties("UDPSock1")).size(),
+    EXPECT_EQ(fw::ReadProperties(fw::UDPSocket::ClassTable_(), orvandel::ControlDesignProperties("UDPSock1"))
+                  .size(),
               3u);
     for (const ControlShape& c : kControls) {
         SCOPED_TRACE(c.name);
@@ -167,11 +167,11 @@ TEST_F(Construction, connectsComboBoxHandlersTextChangedBeforeChange)
         const char* event;
         const char* signature;
     };
-    for (const Expected& e : {Expected{"Listbox1", "Change", "( Listbox )"},
-                              Expected{"PushButton1", "Action", "( PushButton )"},
-                              Expected{"UDPSock1", "DataAvailable", "( UDPSocket )"},
-                              Expected{"PushButton2", "Action", "( PushButton )"},
-                              Expected{"SelectedIP", "TextChange", "( TextField )"}}) {
+    for (const Expected& e :
+         {Expected{"Listbox1", "Change", "( Listbox )"}, Expected{"PushButton1", "Action", "( PushButton )"},
+          Expected{"UDPSock1", "DataAvailable", "( UDPSocket )"},
+          Expected{"PushButton2", "Action", "( PushButton )"},
+          Expected{"SelectedIP", "TextChange", "( TextField )"}}) {
         auto* source = dynamic_cast<fw::EventSource*>(window->ControlByName_(e.control).get());
         ASSERT_TRUE(source) << e.control;
         ASSERT_EQ(source->connections().size(), 1u) << e.control;

@@ -11,7 +11,8 @@ TEST_F(LogTest, rowShowsTwoDigitTimeSenderAndPayloadNewestFirst)
     UdpPeer peer;
     for (const std::string payload : {"hello", "", "two words", "gr\xC3\xBC\xC3\x9F"}) {
         deliver(peer, payload);
-        EXPECT_EQ(log().List(0), "@07:03.09 --> 127.0.0.1:" + std::to_string(peer.port()) + " --> " + payload);
+        EXPECT_EQ(log().List(0),
+                  "@07:03.09 --> 127.0.0.1:" + std::to_string(peer.port()) + " --> " + payload);
         EXPECT_EQ(log().RowTag(0).toString(), "127.0.0.1");
     }
     EXPECT_EQ(log().ListCount(), 4);
@@ -92,7 +93,7 @@ TEST_F(LogTest, droppedDatagramStillTrimsAndHighlights)
     deliver(b, "dropped");
     ASSERT_EQ(log().ListCount(), 2);
     EXPECT_EQ(log().List(0).substr(log().List(0).size() - 1), "4");
-    EXPECT_TRUE(hasBlank(0));   // from 127.0.0.2
+    EXPECT_TRUE(hasBlank(0)); // from 127.0.0.2
     EXPECT_TRUE(hasForward(1)); // from 127.0.0.1
 }
 
@@ -114,7 +115,7 @@ void PrintTo(const LimitCase& c, std::ostream* os)
     *os << '"' << c.limit << '"';
 }
 
-class LimitTest : public LogTest, public ::testing::WithParamInterface<LimitCase> {};
+class LimitTest : public LogTest, public ::testing::WithParamInterface<LimitCase> { };
 
 TEST_P(LimitTest, keepsTheNewestRowsWithinTheLimit)
 {

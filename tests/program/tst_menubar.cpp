@@ -25,14 +25,10 @@ const ExpectedEntry kFile[] = {
 };
 
 const ExpectedEntry kEdit[] = {
-    {"EditUndo", "&Undo", "Cmd+Z", false},
-    {"EditSeparator1", "-", nullptr, false},
-    {"EditCut", "Cu&t", "Cmd+X", false},
-    {"EditCopy", "&Copy", "Cmd+C", false},
-    {"EditPaste", "&Paste", "Cmd+V", false},
-    {"EditClear", "&Delete", "", false},
-    {"EditSeparator2", "-", nullptr, false},
-    {"EditSelectAll", "Select &All", "Cmd+A", false},
+    {"EditUndo", "&Undo", "Cmd+Z", false},   {"EditSeparator1", "-", nullptr, false},
+    {"EditCut", "Cu&t", "Cmd+X", false},     {"EditCopy", "&Copy", "Cmd+C", false},
+    {"EditPaste", "&Paste", "Cmd+V", false}, {"EditClear", "&Delete", "", false},
+    {"EditSeparator2", "-", nullptr, false}, {"EditSelectAll", "Select &All", "Cmd+A", false},
 };
 
 void expectMenu(const fw::Ref<fw::MenuItem>& menu, const char* name, const char* text,

@@ -80,7 +80,7 @@ void PrintTo(const PortTextCase& c, std::ostream* os)
     *os << '"' << c.text << '"';
 }
 
-class PortTextTest : public PortTest, public ::testing::WithParamInterface<PortTextCase> {};
+class PortTextTest : public PortTest, public ::testing::WithParamInterface<PortTextCase> { };
 
 TEST_P(PortTextTest, keepsThePortWithinRangeAndRebinds)
 {
@@ -176,7 +176,7 @@ void PrintTo(const SendCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class SendTest : public PortTest, public ::testing::WithParamInterface<SendCase> {};
+class SendTest : public PortTest, public ::testing::WithParamInterface<SendCase> { };
 
 // The receiver binds 127.0.0.2 on the window's port: the more specific bind
 // takes what is sent there, so the window's own socket doesn't.

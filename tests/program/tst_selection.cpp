@@ -26,7 +26,6 @@ protected:
         edit->setFocus();
         QTest::keyClicks(edit, text);
     }
-
 };
 
 TEST_F(SelectionTest, clickingARowChoosesItsSenderInEitherMode)

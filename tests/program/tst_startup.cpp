@@ -133,9 +133,16 @@ TEST(Startup, failureInEarlyStartupSkipsTheRestAndShutsDown)
     const StartupRun run = runProgram("_InitPluginEntrypoints", nullptr);
     EXPECT_EQ(run.unhandledCount, 1);
     const std::vector<std::string> expected = {
-        "RuntimeInit", "RuntimePerformInitializers", "_RuntimeSetExceptionHelper", "FrameworkVersion",
-        "Application._SetSupportsHiDPI(True)", "_RuntimeInitExternalClasses", "_InitPluginEntrypoints",
-        "_UnhandledException", "RuntimePerformFinalizers", "RuntimeExit",
+        "RuntimeInit",
+        "RuntimePerformInitializers",
+        "_RuntimeSetExceptionHelper",
+        "FrameworkVersion",
+        "Application._SetSupportsHiDPI(True)",
+        "_RuntimeInitExternalClasses",
+        "_InitPluginEntrypoints",
+        "_UnhandledException",
+        "RuntimePerformFinalizers",
+        "RuntimeExit",
     };
     EXPECT_EQ(run.steps, expected);
     // The application object was never registered and no menu bar was built.
@@ -158,9 +165,8 @@ TEST(Startup, exceptionEscapingTheEventLoopIsHandledOnceThenShutsDown)
 
 TEST(Startup, exceptionInAHandlerEndsTheLoopThroughTheFrameworksHandling)
 {
-    const StartupRun run = runProgram("", [] {
-        fw::CallProgramCode([] { throw fw::NilObjectException("NilObjectException: test"); });
-    });
+    const StartupRun run = runProgram(
+        "", [] { fw::CallProgramCode([] { throw fw::NilObjectException("NilObjectException: test"); }); });
     EXPECT_EQ(run.unhandledCount, 1);
     EXPECT_TRUE(run.menuBarSlotEmptyAfter);
     EXPECT_EQ(run.status, 1);

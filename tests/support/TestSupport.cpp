@@ -74,8 +74,8 @@ UdpPeer::~UdpPeer()
 bool UdpPeer::sendTo(quint16 port, const std::string& payload, const char* address)
 {
     sockaddr_in to = ipv4(address, port);
-    const ssize_t sent = ::sendto(fd_, payload.data(), payload.size(), 0,
-                                  reinterpret_cast<sockaddr*>(&to), sizeof to);
+    const ssize_t sent =
+        ::sendto(fd_, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     return sent == ssize_t(payload.size());
 }
 
