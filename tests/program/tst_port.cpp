@@ -11,6 +11,7 @@
 #include "framework/UDPSocket.h"
 
 #include <QComboBox>
+#include <QMainWindow>
 #include <QLineEdit>
 
 #include "framework/Listbox.h"
@@ -226,4 +227,20 @@ TEST_F(PortTest, unusableDestinationSendsNothingAndRaisesNothing)
     EXPECT_FALSE(receiver.receive(std::chrono::milliseconds(200)));
     EXPECT_TRUE(unhandled.empty());
     EXPECT_EQ(window->Listbox1()->ListCount(), 0);
+}
+
+TEST_F(PortTest, returnInAFieldPressesTheDefaultSendButton)
+{
+    const quint16 port = moveToFreePort();
+    UdpPeer receiver("127.0.0.2", port);
+    window->TextField1()->setText("127.0.0.2");
+    window->TextField4()->setText("sent with Return");
+    window->widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->widget()));
+    QLineEdit* message = window->TextField4()->lineEdit();
+    message->setFocus();
+    QTest::keyClick(message, Qt::Key_Return);
+    std::optional<Received> got = receiver.receive();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->data, "sent with Return");
 }
