@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QStringDecoder>
 #include <QWidget>
 
 #include <algorithm>
@@ -13,25 +12,6 @@
 #include <cstdint>
 
 namespace fw {
-
-QString ToQString(const String& text)
-{
-    const QByteArrayView bytes(text.data(), qsizetype(text.size()));
-    // fromUtf8 drops a byte order mark at the start; a text keeps every
-    // character it has, that one too.
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        QStringDecoder utf8(QStringDecoder::Utf8,
-                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        return utf8.decode(bytes);
-    }
-    return QString::fromUtf8(bytes);
-}
-
-String FromQString(const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    return String(utf8.constData(), size_t(utf8.size()));
-}
 
 const ClassTable& Control::ClassTable_()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Delegate.h"
+#include "QtBridge.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -157,9 +158,5 @@ public:
 private:
     int& depth_;
 };
-
-// QString from the framework's UTF-8 text, and back.
-QString ToQString(const String& text);
-String FromQString(const QString& text);
 
 } // namespace fw

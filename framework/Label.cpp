@@ -105,9 +105,7 @@ void Label::applyColor(QLabel* label)
 {
     if (!label)
         return;
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgb(textColor_ & 0xFFFFFFu));
-    label->setPalette(palette);
+    SetColor(*label, QPalette::WindowText, textColor_);
 }
 
 bool Label::MultiLine() const

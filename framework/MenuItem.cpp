@@ -1,5 +1,6 @@
 #include "MenuItem.h"
 
+#include "QtBridge.h"
 #include "Runtime.h"
 
 #include <QAction>
@@ -13,15 +14,10 @@ namespace fw {
 
 namespace {
 
-QString qstr(const String& s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
 // The framework's "Cmd+" is the platform's command key: Ctrl here.
 QKeySequence keySequence(const String& shortcut)
 {
-    QString text = qstr(shortcut);
+    QString text = ToQString(shortcut);
     text.replace(QLatin1String("Cmd+"), QLatin1String("Ctrl+"), Qt::CaseInsensitive);
     return QKeySequence::fromString(text, QKeySequence::PortableText);
 }
@@ -248,7 +244,7 @@ MenuItem::~MenuItem()
 QAction* MenuItem::action()
 {
     if (!action_) {
-        action_ = new QAction(qstr(text_));
+        action_ = new QAction(ToQString(text_));
         action_->setSeparator(isSeparator());
         action_->setVisible(visible_);
         if (shortcut_)
@@ -267,7 +263,7 @@ QAction* MenuItem::action()
 QMenu* MenuItem::menu()
 {
     if (!menu_) {
-        menu_ = new QMenu(qstr(text_));
+        menu_ = new QMenu(ToQString(text_));
         QObject::connect(menu_, &QMenu::aboutToShow, menu_, [this] { updateEnabledChildren(); });
         for (const Ref<MenuItem>& child : children_)
             menu_->addAction(child->action());
@@ -282,11 +278,11 @@ void MenuItem::setText(const String& text)
     CheckUIThread("MenuItem.Text");
     text_ = text;
     if (action_) {
-        action_->setText(qstr(text));
+        action_->setText(ToQString(text));
         action_->setSeparator(isSeparator());
     }
     if (menu_)
-        menu_->setTitle(qstr(text));
+        menu_->setTitle(ToQString(text));
 }
 
 void MenuItem::setAutoEnable(bool on)

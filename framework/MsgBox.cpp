@@ -1,5 +1,7 @@
 #include "MsgBox.h"
 
+#include "QtBridge.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -27,9 +29,8 @@ void MsgBox(const String& text)
         responder()(text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(),
-                    QString::fromUtf8(text.data(), qsizetype(text.size())), QMessageBox::Ok,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), ToQString(text),
+                    QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 

@@ -1,6 +1,7 @@
 #include "Picture.h"
 
 #include "ClassTable.h"
+#include "QtBridge.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -37,7 +38,7 @@ Ref<Picture> Picture::OpenFromApp_(const String& name)
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return nullptr;
 
-    const QString base = QStringLiteral(":/") + QString::fromUtf8(name.data(), qsizetype(name.size()));
+    const QString base = QStringLiteral(":/") + ToQString(name);
     for (const QString& path : {base + QStringLiteral(".png"), base}) {
         if (!QFileInfo(path).isFile())
             continue;

@@ -96,10 +96,8 @@ void TextField::applyAll(QLineEdit& edit) const
     edit.setPlaceholderText(ToQString(cueText_));
     edit.setMaxLength(limitText_ > 0 ? limitText_ : kNoPracticalLimit);
     edit.setAlignment(horizontalAlignment(alignment_) | Qt::AlignVCenter);
-    QPalette palette = edit.palette();
-    palette.setColor(QPalette::Text, QColor::fromRgb(textColor_ & 0xFFFFFFu));
-    palette.setColor(QPalette::Base, QColor::fromRgb(backColor_ & 0xFFFFFFu));
-    edit.setPalette(palette);
+    SetColor(edit, QPalette::Text, textColor_);
+    SetColor(edit, QPalette::Base, backColor_);
 }
 
 QLineEdit* TextField::lineEdit() const
@@ -238,11 +236,8 @@ void TextField::setTextColor(uint32_t color)
 {
     CheckUIThread("TextField.TextColor");
     textColor_ = color;
-    if (QLineEdit* e = lineEdit()) {
-        QPalette palette = e->palette();
-        palette.setColor(QPalette::Text, QColor::fromRgb(color & 0xFFFFFFu));
-        e->setPalette(palette);
-    }
+    if (QLineEdit* e = lineEdit())
+        SetColor(*e, QPalette::Text, color);
 }
 
 uint32_t TextField::BackColor() const
@@ -255,11 +250,8 @@ void TextField::setBackColor(uint32_t color)
 {
     CheckUIThread("TextField.BackColor");
     backColor_ = color;
-    if (QLineEdit* e = lineEdit()) {
-        QPalette palette = e->palette();
-        palette.setColor(QPalette::Base, QColor::fromRgb(color & 0xFFFFFFu));
-        e->setPalette(palette);
-    }
+    if (QLineEdit* e = lineEdit())
+        SetColor(*e, QPalette::Base, color);
 }
 
 } // namespace fw

@@ -2,6 +2,7 @@
 
 #include "MenuItem.h"
 #include "Properties.h"
+#include "QtBridge.h"
 #include "Runtime.h"
 
 #include <QCloseEvent>
@@ -150,82 +151,50 @@ const char* const kEvents[] = {
 };
 
 // Window's virtual operations, in Window's order.
-const char* const kOperations[] = {
-    "AcceptFileDrop",
-    "AcceptMacDataDrop",
-    "AcceptPictureDrop",
-    "AcceptRawDataDrop",
-    "AcceptTextDrop",
-    "BitmapForCaching",
-    "Close",
-    "Constructor",
-    "Control",
-    "DrawInto",
-    "FocusNext",
-    "FocusPrevious",
-    "Hide",
-    "Invalidate",
-    "Invalidate",
-    "Maximize",
-    "Minimize",
-    "Operator_Convert",
-    "Refresh",
-    "RefreshRect",
-    "Restore",
-    "SetFocus",
-    "Show",
-    "ShowModal",
-    "ShowModalWithin",
-    "ShowWithin",
-    "TrueWindow",
-    "UpdateNow",
-    "Window",
-    "_AddControl",
-    "_AddMenuHandler",
-    "_ControlByName",
-    "_ControlByNameIndex",
-    "_DependencyList",
-    "_Move",
-    "__New",
+struct WindowOperation {
+    const char* name;
+    const char* declaration;
 };
 
-const char* const kOperationDeclarations[] = {
-    "(type As String)",
-    "(type As String)",
-    "()",
-    "(type As String)",
-    "()",
-    "(width As Integer, height As Integer) As Picture",
-    "()",
-    "()",
-    "(index As Integer) As Control",
-    "(g As Graphics, x As Integer, y As Integer)",
-    "()",
-    "()",
-    "()",
-    "(eraseBackground As Boolean)",
-    "(x As Integer, y As Integer, width As Integer, height As Integer, eraseBackground As Boolean)",
-    "()",
-    "()",
-    "() As Object",
-    "(eraseBackground As Boolean)",
-    "(x As Integer, y As Integer, width As Integer, height As Integer, eraseBackground As Boolean)",
-    "()",
-    "()",
-    "()",
-    "()",
-    "(parent As Window)",
-    "(parent As Window)",
-    "() As Window",
-    "()",
-    "() As Window",
-    "(name As String, control As Object)",
-    "(item As MenuItem, handler As Ptr)",
-    "(name As String) As Object",
-    "(name As String, index As Integer) As Object",
-    "() As Object()",
-    "(x As Integer, y As Integer)",
-    "(class As Ptr) As Object",
+const WindowOperation kOperations[] = {
+    {"AcceptFileDrop", "(type As String)"},
+    {"AcceptMacDataDrop", "(type As String)"},
+    {"AcceptPictureDrop", "()"},
+    {"AcceptRawDataDrop", "(type As String)"},
+    {"AcceptTextDrop", "()"},
+    {"BitmapForCaching", "(width As Integer, height As Integer) As Picture"},
+    {"Close", "()"},
+    {"Constructor", "()"},
+    {"Control", "(index As Integer) As Control"},
+    {"DrawInto", "(g As Graphics, x As Integer, y As Integer)"},
+    {"FocusNext", "()"},
+    {"FocusPrevious", "()"},
+    {"Hide", "()"},
+    {"Invalidate", "(eraseBackground As Boolean)"},
+    {"Invalidate",
+     "(x As Integer, y As Integer, width As Integer, height As Integer, eraseBackground As Boolean)"},
+    {"Maximize", "()"},
+    {"Minimize", "()"},
+    {"Operator_Convert", "() As Object"},
+    {"Refresh", "(eraseBackground As Boolean)"},
+    {"RefreshRect",
+     "(x As Integer, y As Integer, width As Integer, height As Integer, eraseBackground As Boolean)"},
+    {"Restore", "()"},
+    {"SetFocus", "()"},
+    {"Show", "()"},
+    {"ShowModal", "()"},
+    {"ShowModalWithin", "(parent As Window)"},
+    {"ShowWithin", "(parent As Window)"},
+    {"TrueWindow", "() As Window"},
+    {"UpdateNow", "()"},
+    {"Window", "() As Window"},
+    {"_AddControl", "(name As String, control As Object)"},
+    {"_AddMenuHandler", "(item As MenuItem, handler As Ptr)"},
+    {"_ControlByName", "(name As String) As Object"},
+    {"_ControlByNameIndex", "(name As String, index As Integer) As Object"},
+    {"_DependencyList", "() As Object()"},
+    {"_Move", "(x As Integer, y As Integer)"},
+    {"__New", "(class As Ptr) As Object"},
 };
 
 Window& win(Object& o)
@@ -354,8 +323,8 @@ const ClassTable& Window::ClassTable_()
         auto* t = RuntimeNewClass(Object::ClassTable_(), "Window", 0, 0, 0);
         t->instanceSize = sizeof(Window);
         t->allocate = []() -> Object* { return new Window; };
-        for (size_t i = 0; i < std::size(kOperations); ++i)
-            t->vtable.push_back({kOperations[i], kOperationDeclarations[i], invokerFor(kOperations[i])});
+        for (const WindowOperation& op : kOperations)
+            t->vtable.push_back({op.name, op.declaration, invokerFor(op.name)});
         for (size_t i = 0; i < t->vtable.size(); ++i) {
             const Operation& op = t->vtable[i];
             t->members.push_back({op.name, op.declaration, op.invoke, int(i), true, false, false, {}});
@@ -526,25 +495,34 @@ void Window::resizeToContent(QSize size)
     content_->resize(size);
 }
 
+namespace {
+
+// Within the limits; a minimum above the maximum wins, as in applySizeLimits
+// (std::clamp needs its bounds in order).
+int32_t withinLimits(int32_t value, int32_t least, int32_t most)
+{
+    return std::clamp(value, least, std::max(least, most));
+}
+
+} // namespace
+
 void Window::setWidth(int32_t w)
 {
     ensureWidget("Window.Width");
-    // A minimum above the maximum wins, as in applySizeLimits (std::clamp
-    // needs its bounds in order).
-    const int32_t most = std::max(minSize_.width(), maxSize_.width());
-    requestedSize_.setWidth(std::clamp(w, minSize_.width(), most));
-    if (!layoutSize_.isValid() || controls_.empty())
-        layoutSize_ = requestedSize_;
-    resizeToContent(requestedSize_);
+    requestedSize_.setWidth(withinLimits(w, minSize_.width(), maxSize_.width()));
+    contentSizeRequested();
 }
 
 void Window::setHeight(int32_t h)
 {
     ensureWidget("Window.Height");
-    // A minimum above the maximum wins, as in applySizeLimits (std::clamp
-    // needs its bounds in order).
-    const int32_t most = std::max(minSize_.height(), maxSize_.height());
-    requestedSize_.setHeight(std::clamp(h, minSize_.height(), most));
+    requestedSize_.setHeight(withinLimits(h, minSize_.height(), maxSize_.height()));
+    contentSizeRequested();
+}
+
+void Window::contentSizeRequested()
+{
+    // The controls' places refer to the first size asked for.
     if (!layoutSize_.isValid() || controls_.empty())
         layoutSize_ = requestedSize_;
     resizeToContent(requestedSize_);
@@ -692,11 +670,8 @@ void Window::setBackColor(uint32_t color)
     ensureWidget("Window.BackColor");
     backColor_ = color;
     content_->setAutoFillBackground(hasBackColor_);
-    if (hasBackColor_) {
-        QPalette palette = content_->palette();
-        palette.setColor(QPalette::Window, QColor::fromRgb(color & 0xFFFFFF));
-        content_->setPalette(palette);
-    }
+    if (hasBackColor_)
+        SetColor(*content_, QPalette::Window, color);
 }
 
 void Window::Show()

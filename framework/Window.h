@@ -113,6 +113,7 @@ private:
     void applyWindowFlags();
     void applySizeLimits();
     void resizeToContent(QSize content);
+    void contentSizeRequested();
 
     // A control's name packed for ControlByName_: its length and its first
     // and last eight bytes, which are the whole name up to 16 bytes.

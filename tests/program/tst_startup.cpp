@@ -132,18 +132,10 @@ TEST(Startup, failureInEarlyStartupSkipsTheRestAndShutsDown)
 {
     const StartupRun run = runProgram("_InitPluginEntrypoints", nullptr);
     EXPECT_EQ(run.unhandledCount, 1);
-    const std::vector<std::string> expected = {
-        "RuntimeInit",
-        "RuntimePerformInitializers",
-        "_RuntimeSetExceptionHelper",
-        "FrameworkVersion",
-        "Application._SetSupportsHiDPI(True)",
-        "_RuntimeInitExternalClasses",
-        "_InitPluginEntrypoints",
-        "_UnhandledException",
-        "RuntimePerformFinalizers",
-        "RuntimeExit",
-    };
+    // The steps up to the failing one, then straight to the shutdown.
+    std::vector<std::string> expected(kStartupSteps.begin(), kStartupSteps.begin() + 7);
+    ASSERT_EQ(expected.back(), "_InitPluginEntrypoints");
+    expected.insert(expected.end(), {"_UnhandledException", "RuntimePerformFinalizers", "RuntimeExit"});
     EXPECT_EQ(run.steps, expected);
     // The application object was never registered and no menu bar was built.
     EXPECT_FALSE(run.appRegistered);
