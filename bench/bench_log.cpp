@@ -116,10 +116,9 @@ sockaddr_in loopback(uint16_t port)
     return a;
 }
 
-// A port that is free now, taken from the system.
-uint16_t freePort()
+// Binds the socket to a loopback port the system picks, and gives the port.
+uint16_t bindLoopback(int fd)
 {
-    const int fd = udpSocket();
     sockaddr_in a = loopback(0);
     socklen_t len = sizeof a;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
@@ -127,8 +126,16 @@ uint16_t freePort()
         std::perror("bind");
         std::exit(1);
     }
-    ::close(fd);
     return ntohs(a.sin_port);
+}
+
+// A port that is free now, taken from the system.
+uint16_t freePort()
+{
+    const int fd = udpSocket();
+    const uint16_t port = bindLoopback(fd);
+    ::close(fd);
+    return port;
 }
 
 // A thread that sends numbered datagrams to the port on loopback, `rate` per
@@ -435,19 +442,13 @@ BareLoop bareReceiveRate(double seconds)
     const int buffer = 4 << 20;
     if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer) != 0)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-    sockaddr_in a = loopback(0);
-    socklen_t len = sizeof a;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        std::perror("bind");
-        std::exit(1);
-    }
+    const uint16_t port = bindLoopback(fd);
     timeval timeout{0, 200000};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
 
     std::atomic<long> sent{0};
     std::atomic<double> sendSeconds{0};
-    std::thread sender([&, port = ntohs(a.sin_port)] {
+    std::thread sender([&, port] {
         const int out = udpSocket();
         const sockaddr_in to = loopback(port);
         ::connect(out, reinterpret_cast<const sockaddr*>(&to), sizeof to);
