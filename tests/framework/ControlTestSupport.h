@@ -6,6 +6,8 @@
 #include "framework/Delegate.h"
 #include "framework/Runtime.h"
 
+#include <gtest/gtest.h>
+
 #include <exception>
 #include <functional>
 #include <string>
@@ -31,5 +33,20 @@ std::vector<std::string>& Escaped();
 // Resets the handlers, the event record and the escaped exceptions; call at
 // the start of each test (the fixture below does).
 void Reset();
+
+// A test of controls, with the record reset before it starts.
+class ControlTest : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+};
+
+// A new control of class T, its widget made.
+template <class T>
+fw::Ref<T> Constructed()
+{
+    auto control = fw::New<T>();
+    control->Constructor();
+    return control;
+}
 
 } // namespace controls_test

@@ -6,7 +6,7 @@
 #include "framework/Runtime.h"
 #include "framework/UDPSocket.h"
 
-#include "tests/support/TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The main menu bar: its table, its one shared instance, and Quit.
-#include "ProgramFixture.h"
+#include "support/ProgramFixture.h"
 
 #include "framework/MenuItem.h"
 #include "framework/TextField.h"

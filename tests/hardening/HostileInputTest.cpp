@@ -1,6 +1,6 @@
 // Hostile input through the real window: port texts, destinations, messages,
 // log limits and datagrams that each end in a defined, safe state.
-#include "program/ListeningFixture.h"
+#include "window/ListeningFixture.h"
 
 #include "framework/Label.h"
 #include "framework/PushButton.h"

@@ -4,7 +4,7 @@
 // full queue never reached the program).
 #include "FloodSupport.h"
 
-#include "program/ListeningFixture.h"
+#include "window/ListeningFixture.h"
 
 #include "framework/Label.h"
 #include "framework/PushButton.h"

@@ -1,5 +1,5 @@
 // The title, the bound port, the port box and sending.
-#include "ProgramFixture.h"
+#include "support/ProgramFixture.h"
 
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
 // The shape Window1 registers: name, operations, members, events.
-#include "ProgramFixture.h"
+#include "support/ProgramFixture.h"
 
 #include "framework/Label.h"
 

@@ -1,6 +1,8 @@
-// Building the main window: the design-time lists, the 18 controls, the
-// handlers, and the layout as the window is resized.
-#include "ProgramFixture.h"
+// Building the main window: the 18 controls, the handlers, and the layout as
+// the window is resized.
+#include "ControlShapes.h"
+
+#include "support/ProgramFixture.h"
 
 #include "window/DesignProperties.h"
 
@@ -18,34 +20,6 @@
 #include <QWidget>
 
 namespace {
-
-struct ControlShape {
-    const char* name;
-    const fw::ClassTable& (*cls)();
-    size_t entries;
-    int left, top, width, height;
-    bool lockTop, lockRight, lockBottom;
-};
-
-const ControlShape kControls[] = {
-    {"Listbox1", fw::Listbox::ClassTable_, 48, 211, 31, 489, 389, true, true, true},
-    {"PushButton1", fw::PushButton::ClassTable_, 28, 20, 176, 162, 34, true, false, false},
-    {"PushButton2", fw::PushButton::ClassTable_, 28, 20, 386, 162, 34, false, false, true},
-    {"Label1", fw::Label::ClassTable_, 31, 20, 11, 162, 18, true, false, false},
-    {"Label2", fw::Label::ClassTable_, 31, 20, 67, 162, 18, true, false, false},
-    {"Label3", fw::Label::ClassTable_, 31, 217, 10, 481, 20, true, true, false},
-    {"TextField3", fw::TextField::ClassTable_, 39, 20, 350, 162, 24, false, false, true},
-    {"Label4", fw::Label::ClassTable_, 31, 20, 327, 162, 24, false, false, true},
-    {"Separator1", fw::Separator::ClassTable_, 18, 187, 8, 12, 413, true, false, true},
-    {"Label5", fw::Label::ClassTable_, 31, 20, 418, 680, 20, false, true, true},
-    {"TextField4", fw::TextField::ClassTable_, 39, 20, 140, 162, 24, true, false, false},
-    {"Label6", fw::Label::ClassTable_, 31, 20, 120, 162, 18, true, false, false},
-    {"Separator2", fw::Separator::ClassTable_, 18, 20, 222, 162, 4, true, false, false},
-    {"ComboBox1", fw::ComboBox::ClassTable_, 29, 20, 84, 162, 24, true, false, false},
-    {"TextField1", fw::TextField::ClassTable_, 39, 20, 31, 162, 24, true, false, false},
-    {"SelectedIP", fw::TextField::ClassTable_, 39, 20, 284, 162, 24, false, false, true},
-    {"PopupMenu1", fw::PopupMenu::ClassTable_, 28, 20, 238, 162, 34, false, false, true},
-};
 
 QRect expectedAfterGrowing(const ControlShape& c, int dw, int dh)
 {
@@ -73,38 +47,6 @@ void expectListApplied(const fw::Object& object, const std::string& list)
 }
 
 } // namespace
-
-TEST(DesignProperties, socketListIsTheThirtySixBytesOfTheDesign)
-{
-    const std::string expected = std::string("RouterHops ") + std::string("\x20\x00\x00\x00", 4) +
-                                 "SendToSelf " + std::string("\x00", 1) + "Port " +
-                                 std::string("\x00\x00\x00\x00", 4);
-    EXPECT_EQ(orvandel::ControlDesignProperties("UDPSock1"), expected);
-    EXPECT_EQ(orvandel::ControlDesignProperties("UDPSock1").size(), 36u);
-}
-
-TEST(DesignProperties, everyListIsReadToItsExactEnd)
-{
-    EXPECT_EQ(fw::ReadProperties(fw::Window::ClassTable_(), orvandel::WindowDesignProperties()).size(), 22u);
-    EXPECT_EQ(fw::ReadProperties(fw::UDPSocket::ClassTable_(), orvandel::ControlDesignProperties("UDPSock1"))
-                  .size(),
-              3u);
-    for (const ControlShape& c : kControls) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(fw::ReadProperties(c.cls(), orvandel::ControlDesignProperties(c.name)).size(), c.entries);
-    }
-}
-
-TEST(DesignProperties, copyrightNoticeIsCountedInBytes)
-{
-    const std::string& list = orvandel::ControlDesignProperties("Label5");
-    const std::string notice = orvandel::kCopyrightNotice;
-    const std::string::size_type at = list.find(notice);
-    ASSERT_NE(at, std::string::npos);
-    const auto* count = reinterpret_cast<const unsigned char*>(list.data() + at - 4);
-    EXPECT_EQ(size_t(count[0]), notice.size()); // © takes two bytes
-    EXPECT_GT(notice.size(), QString::fromUtf8(notice.c_str()).size());
-}
 
 using Construction = ProgramTest;
 

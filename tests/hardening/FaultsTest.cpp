@@ -1,6 +1,6 @@
 // Faults from outside the program: a port another program holds, and row
 // pictures missing from the resources.
-#include "program/ListeningFixture.h"
+#include "window/ListeningFixture.h"
 
 #include "framework/Label.h"
 #include "framework/PushButton.h"

@@ -1,0 +1,76 @@
+// Separator: a rule, vertical or horizontal by its size.
+
+#include "ControlTestSupport.h"
+
+#include "framework/PropertyList.h"
+#include "framework/Separator.h"
+#include "framework/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <QFrame>
+#include <QMainWindow>
+#include <QTest>
+
+namespace {
+
+using FwButtonsTest = controls_test::ControlTest;
+
+fw::Ref<fw::Window> window()
+{
+    auto w = fw::New<fw::Window>();
+    w->setWidth(400);
+    w->setHeight(440);
+    return w;
+}
+
+} // namespace
+
+TEST_F(FwButtonsTest, SeparatorIsVerticalWhenTallerThanWide)
+{
+    auto vertical = fw::New<fw::Separator>();
+    vertical->Constructor();
+    fw::SetProperties_(*vertical, fw::PropertyListWriter()
+                                      .string("Name", "Separator1")
+                                      .integer("Index", INT32_MIN)
+                                      .integer("Left", 187)
+                                      .integer("Top", 8)
+                                      .integer("Width", 12)
+                                      .integer("Height", 413)
+                                      .boolean("TabStop", true)
+                                      .string("InitialParent", "")
+                                      .bytes());
+    auto horizontal = fw::New<fw::Separator>();
+    horizontal->Constructor();
+    fw::SetProperties_(*horizontal, fw::PropertyListWriter()
+                                        .integer("Left", 20)
+                                        .integer("Top", 222)
+                                        .integer("Width", 162)
+                                        .integer("Height", 4)
+                                        .bytes());
+    EXPECT_TRUE(vertical->isVertical());
+    EXPECT_FALSE(horizontal->isVertical());
+
+    auto w = window();
+    w->AddControl_("Separator1", vertical);
+    w->AddControl_("Separator2", horizontal);
+    w->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w->widget()));
+    auto shape = [](const fw::Ref<fw::Separator>& s) {
+        return static_cast<QFrame*>(s->widget())->frameShape();
+    };
+    EXPECT_EQ(shape(vertical), QFrame::VLine);
+    EXPECT_EQ(shape(horizontal), QFrame::HLine);
+
+    // The direction follows the size.
+    horizontal->setWidth(4);
+    horizontal->setHeight(100);
+    EXPECT_TRUE(horizontal->isVertical());
+    EXPECT_EQ(shape(horizontal), QFrame::VLine);
+    // A window that grows lengthens the locked rule, which stays vertical.
+    vertical->setLockBottom(true);
+    w->setHeight(600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(vertical->height(), 413 + 160);
+    EXPECT_EQ(shape(vertical), QFrame::VLine);
+}
