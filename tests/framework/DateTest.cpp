@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -36,6 +37,30 @@ TEST_F(FwDate, ANewDateHoldsTheCurrentLocalTime)
         return;
     }
     FAIL() << "the clock kept ticking over a second";
+}
+
+TEST_F(FwDate, TimeStampsOnEitherSideOfASecondTickDiffer)
+{
+    using namespace std::chrono;
+    // The first stamp is taken well inside one wall-clock second, so that the
+    // next boundary is exactly one second ahead of it.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const auto before = system_clock::now();
+        fw::Ref<fw::Date> first = fw::New<fw::Date>();
+        const auto after = system_clock::now();
+        const auto second = floor<seconds>(before);
+        if (floor<seconds>(after) != second || after - second > milliseconds(900)) {
+            std::this_thread::sleep_until(second + seconds(1) + milliseconds(20));
+            continue;
+        }
+        std::this_thread::sleep_until(second + seconds(1) + milliseconds(20));
+        fw::Ref<fw::Date> next = fw::New<fw::Date>();
+        EXPECT_EQ(next->Second(), (first->Second() + 1) % 60)
+            << first->Hour() << ":" << first->Minute() << ":" << first->Second() << " then " << next->Hour()
+            << ":" << next->Minute() << ":" << next->Second();
+        return;
+    }
+    FAIL() << "no stamp could be taken inside one second";
 }
 
 TEST_F(FwDate, TheTestClockSetsTheFieldsWhileSet)
