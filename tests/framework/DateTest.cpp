@@ -39,28 +39,42 @@ TEST_F(FwDate, ANewDateHoldsTheCurrentLocalTime)
     FAIL() << "the clock kept ticking over a second";
 }
 
+// A new Date taken within one wall-clock second, and that second's count
+// within its minute (local time is offset by whole minutes); nothing when a
+// second ticked over while it was taken.
+struct Stamp {
+    fw::Ref<fw::Date> date;
+    int wallSecond = -1;
+};
+
+Stamp stampWithinOneSecond()
+{
+    using namespace std::chrono;
+    const auto before = system_clock::now();
+    Stamp s{fw::New<fw::Date>()};
+    const auto after = system_clock::now();
+    const auto second = floor<seconds>(before);
+    if (floor<seconds>(after) == second)
+        s.wallSecond = int(second.time_since_epoch().count() % 60);
+    return s;
+}
+
 TEST_F(FwDate, TimeStampsOnEitherSideOfASecondTickDiffer)
 {
     using namespace std::chrono;
-    // The first stamp is taken well inside one wall-clock second, so that the
-    // next boundary is exactly one second ahead of it.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const auto before = system_clock::now();
-        fw::Ref<fw::Date> first = fw::New<fw::Date>();
-        const auto after = system_clock::now();
-        const auto second = floor<seconds>(before);
-        if (floor<seconds>(after) != second || after - second > milliseconds(900)) {
-            std::this_thread::sleep_until(second + seconds(1) + milliseconds(20));
+        const Stamp first = stampWithinOneSecond();
+        // Just past the next tick of the wall clock.
+        std::this_thread::sleep_until(ceil<seconds>(system_clock::now()) + milliseconds(20));
+        const Stamp next = stampWithinOneSecond();
+        if (first.wallSecond < 0 || next.wallSecond < 0 || first.wallSecond == next.wallSecond)
             continue;
-        }
-        std::this_thread::sleep_until(second + seconds(1) + milliseconds(20));
-        fw::Ref<fw::Date> next = fw::New<fw::Date>();
-        EXPECT_EQ(next->Second(), (first->Second() + 1) % 60)
-            << first->Hour() << ":" << first->Minute() << ":" << first->Second() << " then " << next->Hour()
-            << ":" << next->Minute() << ":" << next->Second();
+        EXPECT_EQ(first.date->Second(), first.wallSecond);
+        EXPECT_EQ(next.date->Second(), next.wallSecond);
+        EXPECT_NE(next.date->Second(), first.date->Second());
         return;
     }
-    FAIL() << "no stamp could be taken inside one second";
+    FAIL() << "no two stamps could be taken a second apart";
 }
 
 TEST_F(FwDate, TheTestClockSetsTheFieldsWhileSet)
