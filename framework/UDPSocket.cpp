@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
@@ -38,6 +39,8 @@
 // slow handler no longer makes it overflow (an ordinary user can't raise it
 // past net.core.rmem_max). Past the queue's bounds a datagram is dropped and
 // counted (DroppedCount_), as the system drops what its buffer can't hold.
+// Once the UI thread has emptied a queue that held much, the thread gives
+// the payloads' memory back to the system (the allocator would keep it).
 // The thread starts once the UI thread's event loop runs: until then nobody
 // could be told of a datagram, and a program that reads the socket itself
 // (a worker thread) finds its datagrams in the system's queue.
@@ -85,6 +88,10 @@ constexpr int kMaxEmptyWakes = 3;
 constexpr size_t kQueueMostDatagrams = 65536;
 constexpr size_t kQueueMostBytes = size_t(96) << 20;
 constexpr size_t kQueuedOverhead = 128;
+// A queue that held this much is followed by giving its memory back to the
+// system once it is empty (see giveBackMemory), at most once per interval.
+constexpr size_t kTrimAfter = size_t(2) << 20;
+constexpr std::chrono::milliseconds kTrimInterval{250};
 
 bool isDigit(char c)
 {
@@ -266,8 +273,8 @@ void closeDescriptor(int fd)
 // Connect makes a new one and a Close retires it, together with the
 // datagrams it holds; callbacks that outlive it find it retired.
 struct UDPSocket::Binding {
-    Binding(int descriptor, int readyEvent, int stopEvent, std::shared_ptr<Shared> counters)
-        : fd(descriptor), ready(readyEvent), stop(stopEvent), shared(std::move(counters))
+    Binding(int descriptor, int readyEvent, int wakeEvent, std::shared_ptr<Shared> counters)
+        : fd(descriptor), ready(readyEvent), wake(wakeEvent), shared(std::move(counters))
     {
     }
     ~Binding() { release(); }
@@ -276,7 +283,7 @@ struct UDPSocket::Binding {
 
     const int fd;
     const int ready; // eventfd: datagrams wait in the queue
-    const int stop; // eventfd: the receiving thread is to end
+    const int wake; // eventfd: the receiving thread is to end, or to give memory back
     const std::shared_ptr<Shared> shared;
 
     // UI thread only (or the last owner, once no event loop is left):
@@ -297,6 +304,8 @@ struct UDPSocket::Binding {
     size_t queuedBytes = 0;
     bool signalled = false; // `ready` was written and not read back since
     bool uiWaiting = false;
+    size_t peakBytes = 0; // since memory was last given back
+    bool trimWanted = false;
     std::condition_variable arrived;
 
     void startReceiving()
@@ -320,12 +329,12 @@ struct UDPSocket::Binding {
         released = true;
         if (receiver.joinable()) {
             stopping = true;
-            signal(stop);
+            signal(wake);
             receiver.join();
         }
         closeDescriptor(fd);
         closeDescriptor(ready);
-        closeDescriptor(stop);
+        closeDescriptor(wake);
         std::deque<Queued> dropped;
         {
             std::lock_guard lock(queueMutex);
@@ -334,19 +343,31 @@ struct UDPSocket::Binding {
         }
     }
 
-    // The receiving thread: waits for datagrams (or the stop event) and moves
+    // The receiving thread: waits for datagrams (or its wake event) and moves
     // them into the queue, a batch at a time.
     void receive()
     {
-        pollfd watch[2] = {{fd, POLLIN, 0}, {stop, POLLIN, 0}};
+        pollfd watch[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
         int emptyWakes = 0;
+        int timeout = -1;
+        auto lastTrim = std::chrono::steady_clock::time_point{};
         while (!stopping) {
-            if (::poll(watch, 2, -1) < 0 && errno != EINTR) {
+            watch[0].revents = watch[1].revents = 0;
+            if (::poll(watch, 2, timeout) < 0 && errno != EINTR) {
                 pause();
                 continue;
             }
             if (stopping)
                 break;
+            if (watch[1].revents) {
+                uint64_t count = 0;
+                if (::read(wake, &count, sizeof count) < 0) {
+                    // EAGAIN: read back already.
+                }
+            }
+            timeout = giveBackMemory(lastTrim);
+            if (!watch[0].revents)
+                continue;
             shared->wakes.fetch_add(1, std::memory_order_relaxed);
             bool took = false;
             int errors = 0;
@@ -372,13 +393,40 @@ struct UDPSocket::Binding {
         }
     }
 
-    // Waits the retry delay, or until told to stop.
+    // Waits the retry delay, or until woken.
     void pause()
     {
-        pollfd stopped{stop, POLLIN, 0};
-        if (::poll(&stopped, 1, int(kRetryDelay.count())) < 0) {
+        pollfd woken{wake, POLLIN, 0};
+        if (::poll(&woken, 1, int(kRetryDelay.count())) < 0) {
             // EINTR: the loop looks again.
         }
+    }
+
+    // The payloads are allocated on this thread, from an arena of the
+    // allocator's own, which keeps what is freed for later use instead of
+    // giving it back to the system: after a burst the queue could leave
+    // tens of MB resident for good on a quiet port. So once the UI thread has
+    // emptied a queue that held much, the memory is given back, at most once
+    // per interval. Returns the poll timeout until a trim put off is due.
+    int giveBackMemory(std::chrono::steady_clock::time_point& last)
+    {
+        {
+            std::lock_guard lock(queueMutex);
+            if (!trimWanted)
+                return -1;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < kTrimInterval) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(last + kTrimInterval - now);
+            return int(left.count());
+        }
+        {
+            std::lock_guard lock(queueMutex);
+            trimWanted = false;
+        }
+        malloc_trim(0);
+        last = std::chrono::steady_clock::now();
+        return -1;
     }
 
     // Moves up to `most` waiting datagrams from the system into the queue, in
@@ -440,6 +488,7 @@ struct UDPSocket::Binding {
             queuedBytes += cost;
             queue.push_back(std::move(taken[i]));
         }
+        peakBytes = std::max(peakBytes, queuedBytes);
         if (!queue.empty()) {
             if (!signalled) {
                 signalled = true;
@@ -481,6 +530,11 @@ struct UDPSocket::Binding {
         }
         if (!queue.empty())
             return true;
+        if (peakBytes >= kTrimAfter) {
+            peakBytes = 0;
+            trimWanted = true;
+            signal(wake);
+        }
         if (signalled) {
             signalled = false;
             uint64_t count = 0;
@@ -765,15 +819,15 @@ void UDPSocket::Connect()
     const int ready = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (ready < 0)
         return fail();
-    const int stop = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (stop < 0) {
+    const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake < 0) {
         const int error = errno;
         closeDescriptor(ready);
         errno = error;
         return fail();
     }
 
-    auto b = std::make_shared<Binding>(fd, ready, stop, impl_->shared);
+    auto b = std::make_shared<Binding>(fd, ready, wake, impl_->shared);
     {
         std::lock_guard lock(impl_->mutex);
         impl_->current = b;

@@ -1419,6 +1419,36 @@ TEST_F(FwUdpSocketQueue, AFullQueueDropsAndCountsWhatComesPastItsBoundsAndNeverB
     }
 }
 
+long ResidentKiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) // which holds freed memory back on purpose
+TEST_F(FwUdpSocketQueue, TheMemoryOfAnEmptiedQueueIsGivenBack)
+{
+    constexpr int kCount = 1200; // 78 MB of payload
+    fw::Ref<fw::UDPSocket> s = ReceivingSocket();
+    g_onData = [&](fw::UDPSocket& u) {
+        if (u.Read())
+            ++events; // and let go at once
+    };
+    const long before = ResidentKiB();
+    PlainSocket sender;
+    ASSERT_TRUE(SendInGroups(sender, *s, 0, kCount - 1, std::string(65000, '.')));
+    EXPECT_EQ(s->DroppedCount_(), 0u);
+    EXPECT_GT(ResidentKiB() - before, 60 * 1024); // the queue holds it
+
+    ASSERT_TRUE(WaitFor([&] { return events == kCount; }, 10s));
+    // Soon given back to the system, though nothing more arrives.
+    EXPECT_TRUE(WaitFor([&] { return ResidentKiB() - before < 16 * 1024; }, 2s))
+        << ResidentKiB() - before << " KiB above the start";
+}
+#endif
+
 TEST_F(FwUdpSocketQueue, ClosingAnIdleSocketEndsItsThreadAtOnce)
 {
     fw::Ref<fw::UDPSocket> s = ReceivingSocket();
