@@ -264,8 +264,15 @@ private:
             const double elapsed = secondsSince(start);
             const long due = std::min(count, long(elapsed * rate) + 1);
             if (i >= due) {
-                std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
-                                                          std::chrono::duration<double>(double(i) / rate)));
+                // A sleep can end milliseconds late on a busy machine, and
+                // what came due meanwhile would leave as one burst: close to
+                // the next send, wait on the clock instead.
+                const auto next = start + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(double(i) / rate));
+                if (next - Clock::now() > std::chrono::microseconds(300))
+                    std::this_thread::sleep_until(next - std::chrono::microseconds(200));
+                else
+                    std::this_thread::yield(); // to the loopback's delivery, when deferred to a thread
                 continue;
             }
             for (; i < due && !stop_; ++i) {
