@@ -14,7 +14,8 @@
 //
 // --quick runs every row of the table with short trials, as a smoke test;
 // --trial ROWS PAYLOAD RATE SECONDS [cut] runs one trial alone (for a
-// profiler: its process id is printed when the trial starts).
+// profiler: its process id is printed when the trial starts); --alone
+// PAYLOAD RATE SECONDS [cut] runs one on the socket alone, without the window.
 #include "app/Startup.h"
 #include "window/Window1.h"
 
@@ -364,6 +365,129 @@ void runFor(double seconds)
     runUntil([&] { return secondsSince(start) >= seconds; });
 }
 
+// Sends `count` datagrams of `payload` bytes to the socket at `rate` while
+// the event loop runs; then lets the loop run until every datagram sent is
+// handled (as counted in `handled`), nothing more is handled for 300 ms, or
+// the benchmark gives up.
+Trial pacedTrial(fw::UDPSocket& socket, uint16_t port, const std::atomic<long>& handled, size_t payload,
+                 double rate, long count)
+{
+    Trial t;
+    t.payload = payload;
+    t.cut = receiveBuffer(socket.Handle()) == kCutBufferGranted;
+    t.rate = rate;
+    const long handled0 = handled;
+    const long drops0 = kernelDrops(port);
+    const uint64_t queueDrops0 = socket.DroppedCount_();
+    const auto wall0 = Clock::now();
+    const double cpu0 = threadCpuSeconds();
+    const double receiver0 = receivingThreadCpuSeconds();
+    Clock::time_point sendEnd{}, lastProgress{};
+    long lastHandled = -1;
+    {
+        Senders senders(port, payload, rate, count);
+        t.senderThreads = senders.threads();
+        runUntil([&] {
+            if (!senders.finished())
+                return false;
+            const auto now = Clock::now();
+            if (sendEnd == Clock::time_point{})
+                sendEnd = now;
+            const long done = handled - handled0;
+            if (done != lastHandled) {
+                lastHandled = done;
+                lastProgress = now;
+            }
+            return done >= senders.sent() || now - lastProgress > std::chrono::milliseconds(300) ||
+                   now - sendEnd > std::chrono::duration<double>(kGiveUp);
+        });
+        t.sent = senders.sent();
+        t.sendSeconds = senders.duration();
+    }
+    t.uiCpu = threadCpuSeconds() - cpu0;
+    t.receiverCpu = receivingThreadCpuSeconds() - receiver0;
+    t.wall = secondsSince(wall0);
+    t.handled = handled - handled0;
+    t.kernelDrops = kernelDrops(port) - drops0;
+    t.queueDrops = long(socket.DroppedCount_() - queueDrops0);
+    t.tailSeconds = std::max(0.0, std::chrono::duration<double>(lastProgress - sendEnd).count());
+    t.behind = long(socket.QueuedCount_());
+    return t;
+}
+
+// The socket alone, on a port of its own, with a handler that reads each
+// datagram and lets it go: what the socket keeps up with apart from the log.
+class SocketAlone {
+public:
+    explicit SocketAlone(bool cut) : cut_(cut)
+    {
+        socket_ = fw::New<fw::UDPSocket>();
+        socket_->Constructor();
+        port_ = freePort();
+        socket_->setPort(port_);
+        bind();
+        current_ = this;
+        fw::RuntimeAddEventHandler(*socket_, "DataAvailable",
+                                   fw::RuntimeCreateDelegate(nullptr,
+                                                             reinterpret_cast<fw::EntryPoint>(&onEvent),
+                                                             "( UDPSocket )", false));
+    }
+    ~SocketAlone()
+    {
+        current_ = nullptr;
+        socket_.reset();
+    }
+
+    Trial run(size_t payload, double rate, long count)
+    {
+        Trial t = pacedTrial(*socket_, port_, handled_, payload, rate, count);
+        if (t.behind > 0)
+            bind(); // drops what waits
+        return t;
+    }
+
+    void drain()
+    {
+        long last = -1;
+        auto lastProgress = Clock::now();
+        runUntil([&] {
+            if (handled_ != last) {
+                last = handled_;
+                lastProgress = Clock::now();
+            }
+            return Clock::now() - lastProgress > std::chrono::milliseconds(100) &&
+                   socket_->QueuedCount_() == 0;
+        });
+    }
+
+private:
+    void bind()
+    {
+        socket_->Connect();
+        if (!socket_->IsConnected()) {
+            std::fprintf(stderr, "bench_log: the lone socket did not bind port %u\n", unsigned(port_));
+            std::exit(1);
+        }
+        if (cut_ && setReceiveBuffer(socket_->Handle(), true) != kCutBufferGranted) {
+            std::fprintf(stderr, "bench_log: the receive buffer could not be cut\n");
+            std::exit(1);
+        }
+        runFor(0.05); // the receiving thread starts with the event loop
+    }
+
+    static void onEvent(fw::Object&)
+    {
+        if (current_ && current_->socket_->Read())
+            ++current_->handled_;
+    }
+
+    static inline SocketAlone* current_ = nullptr;
+    fw::Ref<fw::UDPSocket> socket_;
+    uint16_t port_ = 0;
+    bool cut_ = false;
+    std::atomic<long> handled_{0};
+};
+
 // The program's start-up road up to the open main window, as the program
 // tests take it; the benchmark then runs the event loop itself.
 class Bench {
@@ -439,47 +563,8 @@ public:
     // nothing more is handled for 300 ms.
     Trial run(size_t payload, double rate, long count)
     {
-        Trial t;
+        Trial t = pacedTrial(*window_->UDPSock1(), port_, handled_, payload, rate, count);
         t.rows = rows();
-        t.payload = payload;
-        t.cut = receiveBuffer(window_->UDPSock1()->Handle()) == kCutBufferGranted;
-        t.rate = rate;
-        const long handled0 = handled_;
-        const long drops0 = kernelDrops(port_);
-        const uint64_t queueDrops0 = window_->UDPSock1()->DroppedCount_();
-        const auto wall0 = Clock::now();
-        const double cpu0 = threadCpuSeconds();
-        const double receiver0 = receivingThreadCpuSeconds();
-        Clock::time_point sendEnd{}, lastProgress{};
-        long lastHandled = -1;
-        {
-            Senders senders(port_, payload, rate, count);
-            t.senderThreads = senders.threads();
-            runUntil([&] {
-                if (!senders.finished())
-                    return false;
-                const auto now = Clock::now();
-                if (sendEnd == Clock::time_point{})
-                    sendEnd = now;
-                const long handled = handled_ - handled0;
-                if (handled != lastHandled) {
-                    lastHandled = handled;
-                    lastProgress = now;
-                }
-                return handled >= senders.sent() || now - lastProgress > std::chrono::milliseconds(300) ||
-                       now - sendEnd > std::chrono::duration<double>(kGiveUp);
-            });
-            t.sent = senders.sent();
-            t.sendSeconds = senders.duration();
-        }
-        t.uiCpu = threadCpuSeconds() - cpu0;
-        t.receiverCpu = receivingThreadCpuSeconds() - receiver0;
-        t.wall = secondsSince(wall0);
-        t.handled = handled_ - handled0;
-        t.kernelDrops = kernelDrops(port_) - drops0;
-        t.queueDrops = long(window_->UDPSock1()->DroppedCount_() - queueDrops0);
-        t.tailSeconds = std::max(0.0, std::chrono::duration<double>(lastProgress - sendEnd).count());
-        t.behind = long(window_->UDPSock1()->QueuedCount_());
         if (t.behind > 0)
             rebind();
         return t;
@@ -613,7 +698,8 @@ struct Search {
 // The highest paced rate that passed (nothing lost, kept up): from the starting rung
 // up the ladder until a rate loses, or down until one doesn't; then halving
 // the gap between the two.
-Search highestLosslessRate(Bench& bench, size_t payload, const std::vector<double>& ladder, size_t startRung,
+template <class Runner>
+Search highestLosslessRate(Runner& bench, size_t payload, const std::vector<double>& ladder, size_t startRung,
                            double seconds, int refinements)
 {
     Search result;
@@ -793,7 +879,8 @@ Memory memoryAtLargeRows(Bench& bench, int rows)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bench_log [--quick | --trial ROWS PAYLOAD RATE SECONDS [cut]]\n");
+    std::fprintf(stderr, "usage: bench_log [--quick | --trial ROWS PAYLOAD RATE SECONDS [cut] |"
+                         " --alone PAYLOAD RATE SECONDS [cut]]\n");
     return 2;
 }
 
@@ -812,7 +899,8 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     const bool quick = args.size() == 1 && args[0] == "--quick";
     const bool single = (args.size() == 5 || (args.size() == 6 && args[5] == "cut")) && args[0] == "--trial";
-    if (!args.empty() && !quick && !single)
+    const bool lone = (args.size() == 4 || (args.size() == 5 && args[4] == "cut")) && args[0] == "--alone";
+    if (!args.empty() && !quick && !single && !lone)
         return usage();
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -831,6 +919,23 @@ int main(int argc, char** argv)
         std::printf("trial running in process %d\n", int(::getpid()));
         std::fflush(stdout);
         print(bench.run(size_t(payload), rate, long(rate * seconds)));
+        return 0;
+    }
+
+    if (lone) {
+        const long payload = std::atol(args[1].c_str());
+        const double rate = std::atof(args[2].c_str());
+        const double seconds = std::atof(args[3].c_str());
+        if (payload < 0 || payload > long(kLargest) || rate <= 0 || seconds <= 0)
+            return usage();
+        fw::RuntimeInit();
+        {
+            SocketAlone socket(args.size() == 5);
+            std::printf("trial running in process %d\n", int(::getpid()));
+            std::fflush(stdout);
+            print(socket.run(size_t(payload), rate, long(rate * seconds)));
+        }
+        fw::RuntimeExit();
         return 0;
     }
 
@@ -879,6 +984,30 @@ int main(int argc, char** argv)
                 kLargest, 100 * paint.coreShare, paint.paintsPerDatagram, paint.handled, paint.sent);
     std::fflush(stdout);
 
+    std::printf("The socket alone, with a handler that reads each datagram and lets it go:\n");
+    struct Alone {
+        size_t payload;
+        bool cut;
+        Search search;
+    };
+    std::vector<Alone> alone;
+    for (size_t payload : {size_t(27), size_t(1400), kLargest}) {
+        for (bool cut : {false, true}) {
+            SocketAlone socket(cut);
+            alone.push_back({payload, cut,
+                             highestLosslessRate(socket, payload, ladderFor(payload, quick),
+                                                 startRungFor(payload, quick) + (quick ? 0 : 2), seconds,
+                                                 quick ? 0 : 1)});
+        }
+    }
+    auto aloneFor = [&](size_t payload, bool cut) {
+        for (const Alone& a : alone) {
+            if (a.payload == payload && a.cut == cut)
+                return a.search.best.rate;
+        }
+        return 0.0;
+    };
+
     struct Row {
         Config config;
         bool cut;
@@ -906,8 +1035,8 @@ int main(int argc, char** argv)
                 std::thread::hardware_concurrency(), secondsSince(start), seconds, 1e3 * kMostTail);
     std::printf("| rows | payload | receive buffer | highest rate, none lost | sent at | UI CPU per datagram"
                 " | receiving thread CPU per datagram | first rate that lost (kernel / queue drops) |"
-                " bare receive loop |\n");
-    std::printf("|---:|---:|---|---:|---:|---:|---:|---|---:|\n");
+                " socket alone | bare receive loop |\n");
+    std::printf("|---:|---:|---|---:|---:|---:|---:|---|---:|---:|\n");
     for (const Row& r : table) {
         const Trial& b = r.search.best;
         const Trial& l = r.search.firstLoss;
@@ -921,10 +1050,12 @@ int main(int argc, char** argv)
         if (l.rate > 0)
             std::snprintf(loss, sizeof loss, "%s/s (%ld / %ld)%s", withCommas(l.rate).c_str(), l.kernelDrops,
                           l.queueDrops, l.keptUp() ? "" : ", fell behind");
-        std::printf("| %s | %s B | %s | %s | %s | %s | %s | %s | %s/s |\n", withCommas(r.config.rows).c_str(),
-                    withCommas(double(r.config.payload)).c_str(),
+        const double lone = aloneFor(r.config.payload, r.cut);
+        std::printf("| %s | %s B | %s | %s | %s | %s | %s | %s | %s | %s/s |\n",
+                    withCommas(r.config.rows).c_str(), withCommas(double(r.config.payload)).c_str(),
                     r.cut ? "cut, 425,984 B" : ("big, " + withCommas(bench.bigBuffer()) + " B").c_str(),
                     best.c_str(), sentAt.c_str(), ui, rx, loss,
+                    lone > 0 ? (withCommas(lone) + "/s").c_str() : "none passed",
                     withCommas(bareFor(r.config.payload, r.cut)).c_str());
     }
     std::printf("\n| measure | result | target |\n|---|---|---|\n");

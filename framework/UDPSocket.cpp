@@ -75,6 +75,7 @@ constexpr int kBatch = 16; // datagrams per recvmmsg: 1 MiB of slots
 constexpr int kWantedKernelBuffer = 4 << 20; // the kernel doubles it: 8 MiB
 constexpr std::chrono::milliseconds kTimeBudget{4};
 constexpr std::chrono::microseconds kStreamGap{200};
+constexpr size_t kWakeBatch = 32;
 constexpr std::chrono::milliseconds kRetryDelay{50};
 constexpr int kMaxErrorsPerWake = 8;
 constexpr int kMaxEmptyWakes = 3;
@@ -494,7 +495,7 @@ struct UDPSocket::Binding {
                 signalled = true;
                 signal(ready);
             }
-            if (uiWaiting)
+            if (uiWaiting && queue.size() >= kWakeBatch)
                 arrived.notify_one();
         }
         return n;
@@ -512,10 +513,12 @@ struct UDPSocket::Binding {
         return true;
     }
 
-    // Whether a datagram waits; when `wait` is set and none does, waits for
-    // one up to the stream gap, but not past `end`. When none waits, `ready`
-    // is read back, under the lock that the thread writes it under, so that
-    // a datagram that comes after signals anew.
+    // Whether a datagram waits; when `wait` is set and none does, waits up to
+    // the stream gap (but not past `end`) for datagrams to come: until a
+    // batch of them has, so that a fast stream doesn't wake the UI thread for
+    // every few. When none waits, `ready` is read back, under the lock that
+    // the thread writes it under, so that a datagram that comes after
+    // signals anew.
     bool waiting(bool wait, std::chrono::steady_clock::time_point end)
     {
         std::unique_lock lock(queueMutex);
@@ -524,7 +527,7 @@ struct UDPSocket::Binding {
                 kStreamGap, end - std::chrono::steady_clock::now());
             if (left > std::chrono::steady_clock::duration::zero()) {
                 uiWaiting = true;
-                arrived.wait_for(lock, left, [this] { return !queue.empty(); });
+                arrived.wait_for(lock, left, [this] { return queue.size() >= kWakeBatch; });
                 uiWaiting = false;
             }
         }
