@@ -51,9 +51,10 @@
 // finds the queue empty, so it signals as long as datagrams wait. When it
 // fires, the notifier is disabled and a loop raises DataAvailable while a
 // datagram waits; once one has been taken, an empty queue is waited on for up
-// to 200 us for the next: a stream is taken in one pass instead of one pass
-// of the event loop each (whose bookkeeping, and the relayout of a list that
-// a handler added to, cost more than logging a datagram). The loop ends when
+// to 200 us, or until a batch of 32 has come: a stream is taken in one pass
+// instead of one pass of the event loop each (whose bookkeeping, and the
+// relayout of a list that a handler added to, cost more than logging a
+// datagram), without a wake of the UI thread for every few. The loop ends when
 // none comes, or after a time budget of 4 ms, waits included, so that Qt can
 // paint and handle input in between; the notifier is then enabled again and
 // fires again while datagrams remain. A raise whose handlers read nothing
