@@ -1427,7 +1427,8 @@ long ResidentKiB()
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-#if !defined(__SANITIZE_ADDRESS__) // which holds freed memory back on purpose
+// The sanitizers' allocators hold freed memory back on purpose.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST_F(FwUdpSocketQueue, TheMemoryOfAnEmptiedQueueIsGivenBack)
 {
     constexpr int kCount = 1200; // 78 MB of payload
