@@ -9,8 +9,11 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,40 +21,79 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
-// The socket is a plain POSIX IPv4 UDP socket watched by a QSocketNotifier,
-// not a QUdpSocket: that gives exact control over the socket options (address
-// reuse, broadcast, receive buffer size, TTL, multicast loop-back), lets the
-// socket raise DataAvailable once per datagram from the kernel's own queue,
-// and keeps Qt from buffering or reading ahead of the program.
+// The socket is a plain POSIX IPv4 UDP socket, not a QUdpSocket: that gives
+// exact control over the socket options (address reuse, broadcast, receive
+// buffer size, TTL, multicast loop-back) and keeps Qt from buffering or
+// reading ahead of the program.
 //
-// How DataAvailable is raised: when the notifier reports the socket readable,
-// it is disabled and a loop runs: peek whether a datagram waits; if so raise
-// DataAvailable and go round again. Once a datagram has been taken, a loop
-// that finds none waiting waits up to 200 us for the next one: a stream of
-// datagrams is taken in one pass instead of one pass of the event loop each
-// (whose bookkeeping, and the relayout of a list that a handler added to,
-// cost more than logging a datagram). The loop ends when none comes, or
-// after a time budget of 4 ms, waits included, so that Qt can paint and
-// handle input in between; the notifier is then enabled again and, being
-// level-triggered, fires again while datagrams remain. A raise whose handlers read nothing (or with no
-// handler) ends the loop and leaves the notifier off for 50 ms, so that an
-// unread datagram is offered again and again but never makes the process
-// spin. Disabling the notifier while handlers run also keeps a handler that
-// runs an event loop of its own from being re-entered.
+// Receiving: a thread of the socket's own waits on the socket and moves what
+// arrives, in batches (recvmmsg), into a bounded queue, each payload copied
+// into a string of its own size. The system's receive buffer then only has
+// to cover the receiving thread's latency, not the UI thread's: painting or a
+// slow handler no longer makes it overflow (an ordinary user can't raise it
+// past net.core.rmem_max). Past the queue's bounds a datagram is dropped and
+// counted (DroppedCount_), as the system drops what its buffer can't hold.
+// Once the UI thread has emptied a queue that held much, the thread gives
+// the payloads' memory back to the system (the allocator would keep it).
+// The thread starts once the UI thread's event loop runs: until then nobody
+// could be told of a datagram, and a program that reads the socket itself
+// (a worker thread) finds its datagrams in the system's queue.
+//
+// How DataAvailable is raised: the receiving thread writes to an eventfd
+// when the queue goes from empty to non-empty, once, and a QSocketNotifier on
+// the UI thread watches it; the eventfd is read back only when the UI thread
+// finds the queue empty, so it signals as long as datagrams wait. When it
+// fires, the notifier is disabled and a loop raises DataAvailable while a
+// datagram waits; once one has been taken, an empty queue is waited on for up
+// to 200 us, or until a batch of 32 has come: a stream is taken in one pass
+// instead of one pass of the event loop each (whose bookkeeping, and the
+// relayout of a list that a handler added to, cost more than logging a
+// datagram), without a wake of the UI thread for every few. The loop ends when
+// none comes, or after a time budget of 4 ms, waits included, so that Qt can
+// paint and handle input in between; the notifier is then enabled again and
+// fires again while datagrams remain. A raise whose handlers read nothing
+// (or with no handler) ends the loop and leaves the notifier off for 50 ms,
+// so that an unread datagram is offered again and again but never makes the
+// process spin. Disabling the notifier while handlers run also keeps a
+// handler that runs an event loop of its own from being re-entered.
+//
+// Read takes the queue's oldest datagram; when the queue is empty it takes
+// the system's oldest itself, under the same lock as the thread's batches,
+// so that datagrams keep their order.
 
 namespace fw {
 
 namespace {
 
-constexpr size_t kReceiveBufferSize = 65536; // more than any IPv4 datagram
+constexpr size_t kSlotSize = 65536; // more than any IPv4 datagram
+constexpr int kBatch = 16; // datagrams per recvmmsg: 1 MiB of slots
 constexpr int kWantedKernelBuffer = 4 << 20; // the kernel doubles it: 8 MiB
 constexpr std::chrono::milliseconds kTimeBudget{4};
 constexpr std::chrono::microseconds kStreamGap{200};
+constexpr size_t kWakeBatch = 32;
 constexpr std::chrono::milliseconds kRetryDelay{50};
 constexpr int kMaxErrorsPerWake = 8;
 constexpr int kMaxEmptyWakes = 3;
+
+// The queue's bounds cover a stall of the UI thread of about 100 ms at the
+// heaviest loads the program is built for, without letting a sender that
+// outruns the UI thread for good make memory run away. 200,000 datagrams/s
+// of 27 bytes are 20,000 in 100 ms: 65,536 hold a third of a second of them
+// in under 10 MB. 10,000/s of 65,507 bytes are 65.5 MB in 100 ms: 96 MiB hold
+// 150 ms of them. Each datagram counts its payload plus its bookkeeping.
+constexpr size_t kQueueMostDatagrams = 65536;
+constexpr size_t kQueueMostBytes = size_t(96) << 20;
+constexpr size_t kQueuedOverhead = 128;
+// A queue that held this much is followed by giving its memory back to the
+// system once it is empty (see giveBackMemory), at most once per interval.
+constexpr size_t kTrimAfter = size_t(2) << 20;
+constexpr std::chrono::milliseconds kTrimInterval{250};
 
 bool isDigit(char c)
 {
@@ -92,39 +134,6 @@ void consumeErrors(int fd)
         if (::recvmsg(fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0 && errno != EINTR)
             break; // EAGAIN: the queue is empty
     }
-}
-
-// 1 when a datagram waits (zero-length ones too), 0 when none does, -1 after
-// an error, which has been taken off the socket.
-int peekDatagram(int fd)
-{
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        char byte;
-        const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT | MSG_TRUNC);
-        if (n >= 0)
-            return 1;
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return 0;
-        consumeErrors(fd);
-        return -1;
-    }
-    return 0;
-}
-
-// Waits until a datagram (or an error report) is ready, for the stream gap
-// at most and not past the time budget; true when one is.
-bool awaitDatagram(int fd, std::chrono::steady_clock::time_point start)
-{
-    const auto left = kTimeBudget - (std::chrono::steady_clock::now() - start);
-    const auto wait = std::min<std::chrono::nanoseconds>(kStreamGap, left);
-    if (wait <= std::chrono::nanoseconds::zero())
-        return false;
-    pollfd readable{fd, POLLIN, 0};
-    const timespec timeout{0, long(wait.count())};
-    // EINTR ends the wait too: the notifier looks again.
-    return ::ppoll(&readable, 1, &timeout, nullptr) > 0;
 }
 
 // The options that steer what the socket sends. Failures leave the system's
@@ -225,15 +234,320 @@ void SocketCore::setPort(int32_t port)
 // ---------------------------------------------------------------------------
 // UDPSocket
 
-// One bound descriptor and its notifier. A Connect makes a new one and a
-// Close retires it; callbacks that outlive it find it retired.
+namespace {
+
+// One datagram taken from the system, waiting for Read.
+struct Queued {
+    String address;
+    int32_t port = 0;
+    String data;
+};
+
+// What a socket's bindings and their receiving threads share with the socket,
+// and which outlives both.
+struct Shared {
+    std::atomic<uint64_t> reads{0};
+    std::atomic<uint64_t> wakes{0};
+    std::atomic<uint64_t> dropped{0};
+    std::atomic<size_t> mostDatagrams{kQueueMostDatagrams};
+    std::atomic<size_t> mostBytes{kQueueMostBytes};
+};
+
+void signal(int eventDescriptor)
+{
+    const uint64_t one = 1;
+    if (::write(eventDescriptor, &one, sizeof one) < 0) {
+        // EAGAIN: the counter is full, so it signals already.
+    }
+}
+
+void closeDescriptor(int fd)
+{
+    if (fd >= 0 && ::close(fd) != 0) {
+        // On Linux the descriptor is released even when close reports an
+        // error (EINTR, EIO): nothing to retry.
+    }
+}
+
+} // namespace
+
+// One bound descriptor, its queue, its receiving thread and its notifier. A
+// Connect makes a new one and a Close retires it, together with the
+// datagrams it holds; callbacks that outlive it find it retired.
 struct UDPSocket::Binding {
-    explicit Binding(int descriptor) : fd(descriptor) { }
+    Binding(int descriptor, int readyEvent, int wakeEvent, std::shared_ptr<Shared> counters)
+        : fd(descriptor), ready(readyEvent), wake(wakeEvent), shared(std::move(counters))
+    {
+    }
+    ~Binding() { release(); }
+    Binding(const Binding&) = delete;
+    Binding& operator=(const Binding&) = delete;
+
     const int fd;
-    // UI thread only:
+    const int ready; // eventfd: datagrams wait in the queue
+    const int wake; // eventfd: the receiving thread is to end, or to give memory back
+    const std::shared_ptr<Shared> shared;
+
+    // UI thread only (or the last owner, once no event loop is left):
     bool retired = false;
-    QPointer<QSocketNotifier> notifier;
-    int emptyWakes = 0;
+    bool released = false;
+    QPointer<QSocketNotifier> notifier; // on `ready`
+    std::thread receiver;
+
+    std::atomic<bool> stopping{false};
+
+    // Held while datagrams move from the system into the queue, so that they
+    // keep their order whoever moves them; guards the batch slots.
+    std::mutex receiveMutex;
+    std::unique_ptr<char[]> batchSlots;
+
+    std::mutex queueMutex; // guards what follows
+    std::deque<Queued> queue;
+    size_t queuedBytes = 0;
+    bool signalled = false; // `ready` was written and not read back since
+    bool uiWaiting = false;
+    size_t peakBytes = 0; // since memory was last given back
+    bool trimWanted = false;
+    std::condition_variable arrived;
+
+    void startReceiving()
+    {
+        if (released || receiver.joinable())
+            return;
+        try {
+            receiver = std::thread([this] { receive(); });
+            pthread_setname_np(receiver.native_handle(), "udp-receive");
+        } catch (const std::system_error&) {
+            // No thread to be had: datagrams wait in the system's queue, for
+            // Read; no event is raised.
+        }
+    }
+
+    // Ends the receiving thread, closes the descriptors and drops what waits.
+    void release()
+    {
+        if (released)
+            return;
+        released = true;
+        if (receiver.joinable()) {
+            stopping = true;
+            signal(wake);
+            receiver.join();
+        }
+        closeDescriptor(fd);
+        closeDescriptor(ready);
+        closeDescriptor(wake);
+        std::deque<Queued> dropped;
+        {
+            std::lock_guard lock(queueMutex);
+            dropped.swap(queue);
+            queuedBytes = 0;
+        }
+    }
+
+    // The receiving thread: waits for datagrams (or its wake event) and moves
+    // them into the queue, a batch at a time.
+    void receive()
+    {
+        pollfd watch[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+        int emptyWakes = 0;
+        int timeout = -1;
+        auto lastTrim = std::chrono::steady_clock::time_point{};
+        while (!stopping) {
+            watch[0].revents = watch[1].revents = 0;
+            if (::poll(watch, 2, timeout) < 0 && errno != EINTR) {
+                pause();
+                continue;
+            }
+            if (stopping)
+                break;
+            if (watch[1].revents) {
+                uint64_t count = 0;
+                if (::read(wake, &count, sizeof count) < 0) {
+                    // EAGAIN: read back already.
+                }
+            }
+            timeout = giveBackMemory(lastTrim);
+            if (!watch[0].revents)
+                continue;
+            shared->wakes.fetch_add(1, std::memory_order_relaxed);
+            bool took = false;
+            int errors = 0;
+            int error = 0;
+            while (!stopping) {
+                const int n = transfer(kBatch, error);
+                if (n > 0)
+                    took = true;
+                if (n >= 0 && n < kBatch)
+                    break; // the system's queue is empty
+                if (n < 0 && ++errors > kMaxErrorsPerWake)
+                    break;
+            }
+            // Woken wake after wake with nothing to take (an error report
+            // that won't go away): wait a while instead of spinning.
+            if (took) {
+                emptyWakes = 0;
+            } else if (++emptyWakes >= kMaxEmptyWakes) {
+                emptyWakes = 0;
+                consumeErrors(fd);
+                pause();
+            }
+        }
+    }
+
+    // Waits the retry delay, or until woken.
+    void pause()
+    {
+        pollfd woken{wake, POLLIN, 0};
+        if (::poll(&woken, 1, int(kRetryDelay.count())) < 0) {
+            // EINTR: the loop looks again.
+        }
+    }
+
+    // The payloads are allocated on this thread, from an arena of the
+    // allocator's own, which keeps what is freed for later use instead of
+    // giving it back to the system: after a burst the queue could leave
+    // tens of MB resident for good on a quiet port. So once the UI thread has
+    // emptied a queue that held much, the memory is given back, at most once
+    // per interval. Returns the poll timeout until a trim put off is due.
+    int giveBackMemory(std::chrono::steady_clock::time_point& last)
+    {
+        {
+            std::lock_guard lock(queueMutex);
+            if (!trimWanted)
+                return -1;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < kTrimInterval) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(last + kTrimInterval - now);
+            return int(left.count());
+        }
+        {
+            std::lock_guard lock(queueMutex);
+            trimWanted = false;
+        }
+        malloc_trim(0);
+        last = std::chrono::steady_clock::now();
+        return -1;
+    }
+
+    // Moves up to `most` waiting datagrams from the system into the queue, in
+    // order, dropping (and counting) those past its bounds. Returns how many
+    // were taken, 0 when none waited, or -1 when an error report came instead
+    // (taken off the socket; its number in `error`).
+    int transfer(int most, int& error)
+    {
+        std::lock_guard receiving(receiveMutex);
+        if (!batchSlots)
+            batchSlots.reset(new char[kSlotSize * kBatch]);
+        most = std::clamp(most, 1, kBatch);
+        mmsghdr messages[kBatch] = {};
+        iovec parts[kBatch];
+        sockaddr_in from[kBatch];
+        for (int i = 0; i < most; ++i) {
+            parts[i] = {batchSlots.get() + size_t(i) * kSlotSize, kSlotSize};
+            messages[i].msg_hdr.msg_name = &from[i];
+            messages[i].msg_hdr.msg_namelen = sizeof from[i];
+            messages[i].msg_hdr.msg_iov = &parts[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        int n = -1;
+        do {
+            n = ::recvmmsg(fd, messages, unsigned(most), MSG_DONTWAIT, nullptr);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return 0;
+            error = errno;
+            consumeErrors(fd);
+            return -1;
+        }
+
+        Queued taken[kBatch];
+        for (int i = 0; i < n; ++i) {
+            // Most datagrams of a batch come from one sender: its text once.
+            if (i > 0 && from[i].sin_addr.s_addr == from[i - 1].sin_addr.s_addr) {
+                taken[i].address = taken[i - 1].address;
+            } else {
+                char text[INET_ADDRSTRLEN] = {};
+                if (::inet_ntop(AF_INET, &from[i].sin_addr, text, sizeof text))
+                    taken[i].address = text;
+            }
+            taken[i].port = ntohs(from[i].sin_port);
+            taken[i].data.assign(static_cast<const char*>(parts[i].iov_base),
+                                 std::min<size_t>(messages[i].msg_len, kSlotSize));
+        }
+
+        const size_t mostDatagrams = shared->mostDatagrams.load(std::memory_order_relaxed);
+        const size_t mostBytes = shared->mostBytes.load(std::memory_order_relaxed);
+        std::lock_guard lock(queueMutex);
+        for (int i = 0; i < n; ++i) {
+            const size_t cost = taken[i].data.size() + kQueuedOverhead;
+            if (queue.size() >= mostDatagrams || cost > mostBytes - std::min(queuedBytes, mostBytes)) {
+                shared->dropped.fetch_add(1, std::memory_order_relaxed);
+                continue;
+            }
+            queuedBytes += cost;
+            queue.push_back(std::move(taken[i]));
+        }
+        peakBytes = std::max(peakBytes, queuedBytes);
+        if (!queue.empty()) {
+            if (!signalled) {
+                signalled = true;
+                signal(ready);
+            }
+            if (uiWaiting && queue.size() >= kWakeBatch)
+                arrived.notify_one();
+        }
+        return n;
+    }
+
+    // Takes the queue's oldest datagram; false when none waits.
+    bool pop(Queued& out)
+    {
+        std::lock_guard lock(queueMutex);
+        if (queue.empty())
+            return false;
+        out = std::move(queue.front());
+        queue.pop_front();
+        queuedBytes -= std::min(queuedBytes, out.data.size() + kQueuedOverhead);
+        return true;
+    }
+
+    // Whether a datagram waits; when `wait` is set and none does, waits up to
+    // the stream gap (but not past `end`) for datagrams to come: until a
+    // batch of them has, so that a fast stream doesn't wake the UI thread for
+    // every few. When none waits, `ready` is read back, under the lock that
+    // the thread writes it under, so that a datagram that comes after
+    // signals anew.
+    bool waiting(bool wait, std::chrono::steady_clock::time_point end)
+    {
+        std::unique_lock lock(queueMutex);
+        if (queue.empty() && wait) {
+            const auto left = std::min<std::chrono::steady_clock::duration>(
+                kStreamGap, end - std::chrono::steady_clock::now());
+            if (left > std::chrono::steady_clock::duration::zero()) {
+                uiWaiting = true;
+                arrived.wait_for(lock, left, [this] { return queue.size() >= kWakeBatch; });
+                uiWaiting = false;
+            }
+        }
+        if (!queue.empty())
+            return true;
+        if (peakBytes >= kTrimAfter) {
+            peakBytes = 0;
+            trimWanted = true;
+            signal(wake);
+        }
+        if (signalled) {
+            signalled = false;
+            uint64_t count = 0;
+            if (::read(ready, &count, sizeof count) < 0) {
+                // EAGAIN: nothing to read back.
+            }
+        }
+        return false;
+    }
 };
 
 struct UDPSocket::Impl : std::enable_shared_from_this<UDPSocket::Impl> {
@@ -243,9 +557,7 @@ struct UDPSocket::Impl : std::enable_shared_from_this<UDPSocket::Impl> {
     UDPSocket* owner = nullptr;
     std::shared_ptr<Binding> current;
 
-    std::atomic<uint64_t> reads{0};
-    std::atomic<uint64_t> wakes{0};
-    std::unique_ptr<char[]> buffer{new char[kReceiveBufferSize]};
+    const std::shared_ptr<Shared> shared = std::make_shared<Shared>();
 
     std::shared_ptr<Binding> binding() const
     {
@@ -254,8 +566,9 @@ struct UDPSocket::Impl : std::enable_shared_from_this<UDPSocket::Impl> {
     }
 
     // Takes the current binding away (the socket counts as unbound at once)
-    // and retires it on the UI thread: notifier off, then the descriptor
-    // closed, so that no notifier ever watches a closed or reused descriptor.
+    // and retires it on the UI thread: notifier off, then the receiving
+    // thread ended and the descriptors closed, so that no notifier ever
+    // watches a closed or reused descriptor.
     void unbind()
     {
         std::shared_ptr<Binding> b;
@@ -280,13 +593,11 @@ struct UDPSocket::Impl : std::enable_shared_from_this<UDPSocket::Impl> {
             else
                 delete n;
         }
-        if (::close(b.fd) != 0) {
-            // On Linux the descriptor is released even when close reports an
-            // error (EINTR, EIO): nothing to retry.
-        }
+        b.release();
     }
 
-    // Starts watching a new binding, on the UI thread.
+    // Starts watching a new binding, on the UI thread, and its receiving
+    // thread once the event loop runs.
     void arm(const std::shared_ptr<Binding>& b)
     {
         if (!QCoreApplication::instance())
@@ -295,11 +606,19 @@ struct UDPSocket::Impl : std::enable_shared_from_this<UDPSocket::Impl> {
         onUiThreadRun([self, b] {
             if (b->retired)
                 return;
-            auto* n = new QSocketNotifier(qintptr(b->fd), QSocketNotifier::Read);
+            auto* n = new QSocketNotifier(qintptr(b->ready), QSocketNotifier::Read);
             b->notifier = n;
             std::weak_ptr<Binding> wb = b;
-            QObject::connect(n, &QSocketNotifier::activated, n, [self, wb] { readable(self, wb); });
+            QObject::connect(n, &QSocketNotifier::activated, n, [self, wb] { deliver(self, wb); });
             n->setEnabled(true);
+            QMetaObject::invokeMethod(
+                n,
+                [wb] {
+                    std::shared_ptr<Binding> started = wb.lock();
+                    if (started && !started->retired)
+                        started->startReceiving();
+                },
+                Qt::QueuedConnection);
         });
     }
 
@@ -312,13 +631,13 @@ struct UDPSocket::Impl : std::enable_shared_from_this<UDPSocket::Impl> {
 
     // The notifier's activation: raises DataAvailable once per waiting
     // datagram, within the time budget (see the top of this file).
-    static void readable(const std::weak_ptr<Impl>& weakImpl, const std::weak_ptr<Binding>& weakBinding)
+    static void deliver(const std::weak_ptr<Impl>& weakImpl, const std::weak_ptr<Binding>& weakBinding)
     {
         std::shared_ptr<Impl> impl = weakImpl.lock();
         std::shared_ptr<Binding> b = weakBinding.lock();
         if (!impl || !b || b->retired || !b->notifier)
             return;
-        impl->wakes.fetch_add(1, std::memory_order_relaxed);
+        impl->shared->wakes.fetch_add(1, std::memory_order_relaxed);
         QPointer<QSocketNotifier> notifier = b->notifier;
         notifier->setEnabled(false);
 
@@ -332,26 +651,14 @@ struct UDPSocket::Impl : std::enable_shared_from_this<UDPSocket::Impl> {
             keep = Ref<Object>(impl->owner);
         }
         UDPSocket& socket = *impl->owner;
+        const std::atomic<uint64_t>& reads = impl->shared->reads;
 
         const auto start = std::chrono::steady_clock::now();
         bool pause = false;
-        int errors = 0;
         bool found = false;
-        for (;;) {
-            int waiting = peekDatagram(b->fd);
-            if (waiting == 0 && found && awaitDatagram(b->fd, start))
-                waiting = peekDatagram(b->fd);
-            if (waiting == 0)
-                break;
-            if (waiting < 0) {
-                if (++errors > kMaxErrorsPerWake) {
-                    pause = true;
-                    break;
-                }
-                continue;
-            }
+        while (b->waiting(found, start + kTimeBudget)) {
             found = true;
-            const uint64_t readsBefore = impl->reads.load();
+            const uint64_t readsBefore = reads.load();
             socket.raise("DataAvailable");
             if (b->retired)
                 return; // a handler closed or rebound the socket
@@ -362,7 +669,7 @@ struct UDPSocket::Impl : std::enable_shared_from_this<UDPSocket::Impl> {
                 if (impl->current != b)
                     return; // closed off the UI thread meanwhile
             }
-            if (impl->reads.load() == readsBefore) {
+            if (reads.load() == readsBefore) {
                 // No handler took the datagram: offer it again later.
                 pause = true;
                 break;
@@ -371,17 +678,6 @@ struct UDPSocket::Impl : std::enable_shared_from_this<UDPSocket::Impl> {
                 break;
         }
 
-        if (found) {
-            b->emptyWakes = 0;
-        } else if (!pause) {
-            // Woken with nothing to read: an error report may be what made the
-            // socket ready. Take it; wake after wake like this means pause.
-            consumeErrors(b->fd);
-            if (++b->emptyWakes >= kMaxEmptyWakes) {
-                b->emptyWakes = 0;
-                pause = true;
-            }
-        }
         if (!notifier)
             return;
         if (pause)
@@ -441,7 +737,29 @@ int UDPSocket::Handle() const
 
 uint64_t UDPSocket::WakeCount_() const
 {
-    return impl_->wakes.load();
+    return impl_->shared->wakes.load();
+}
+
+uint64_t UDPSocket::DroppedCount_() const
+{
+    return impl_->shared->dropped.load();
+}
+
+size_t UDPSocket::QueuedCount_() const
+{
+    std::shared_ptr<Binding> b = impl_->binding();
+    if (!b)
+        return 0;
+    // A batch on its way from the system counts too.
+    std::lock_guard receiving(b->receiveMutex);
+    std::lock_guard lock(b->queueMutex);
+    return b->queue.size();
+}
+
+void UDPSocket::setQueueLimits_(size_t datagrams, size_t bytes)
+{
+    impl_->shared->mostDatagrams = datagrams;
+    impl_->shared->mostBytes = bytes;
 }
 
 void UDPSocket::Close()
@@ -502,7 +820,18 @@ void UDPSocket::Connect()
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0)
         return fail();
 
-    auto b = std::make_shared<Binding>(fd);
+    const int ready = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (ready < 0)
+        return fail();
+    const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake < 0) {
+        const int error = errno;
+        closeDescriptor(ready);
+        errno = error;
+        return fail();
+    }
+
+    auto b = std::make_shared<Binding>(fd, ready, wake, impl_->shared);
     {
         std::lock_guard lock(impl_->mutex);
         impl_->current = b;
@@ -568,31 +897,24 @@ Ref<Datagram> UDPSocket::Read(const void*)
     std::shared_ptr<Binding> b = impl_->binding();
     if (!b)
         return nullptr;
-    char* buffer = impl_->buffer.get();
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        sockaddr_in from{};
-        socklen_t length = sizeof from;
-        const ssize_t n = ::recvfrom(b->fd, buffer, kReceiveBufferSize, MSG_DONTWAIT | MSG_TRUNC,
-                                     reinterpret_cast<sockaddr*>(&from), &length);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                return nullptr;
-            // An ICMP report came instead of the datagram; take it, try again.
-            lastError_ = errno;
-            consumeErrors(b->fd);
-            continue;
+    Queued next;
+    if (!b->pop(next)) {
+        // Nothing queued: take the system's oldest, if one waits. An ICMP
+        // report may come instead of it: it is taken, and the read tried again.
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            int error = 0;
+            const int n = b->transfer(1, error);
+            if (n >= 0)
+                break;
+            lastError_ = error;
         }
-        char text[INET_ADDRSTRLEN] = {};
-        if (!::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text))
-            text[0] = '\0';
-        Ref<Datagram> datagram = New<Datagram>();
-        datagram->set(text, ntohs(from.sin_port), String(buffer, std::min(size_t(n), kReceiveBufferSize)));
-        impl_->reads.fetch_add(1);
-        return datagram;
+        if (!b->pop(next))
+            return nullptr;
     }
-    return nullptr;
+    Ref<Datagram> datagram = New<Datagram>();
+    datagram->set(std::move(next.address), next.port, std::move(next.data));
+    impl_->shared->reads.fetch_add(1);
+    return datagram;
 }
 
 // ---------------------------------------------------------------------------

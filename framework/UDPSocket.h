@@ -54,7 +54,9 @@ protected:
 };
 
 // An IPv4 UDP socket on the host's stack. Raises DataAvailable on the UI
-// thread once for every datagram that waits (see UDPSocket.cpp for how).
+// thread once for every datagram that waits. A receiving thread of its own
+// moves datagrams from the system into a bounded queue, so that a busy UI
+// thread doesn't make the system drop them (see UDPSocket.cpp for how).
 //
 // No operation checks the calling thread. A socket may be made, bound, used,
 // closed and released on any thread, by one thread at a time; its events are
@@ -87,8 +89,9 @@ public:
     // again at once: the socket stays unbound.
     void Write(const String& address, const String& data);
     // The oldest waiting datagram, or nil when none waits (or the socket isn't
-    // bound). No text encoding is applied to the payload (`encoding` is
-    // accepted for the signature).
+    // bound): the oldest of the socket's queue, or else of the system's. No
+    // text encoding is applied to the payload (`encoding` is accepted for the
+    // signature).
     Ref<Datagram> Read(const void* encoding = nullptr);
 
     // The hop limit (IP_TTL and IP_MULTICAST_TTL) of the datagrams sent,
@@ -104,8 +107,18 @@ public:
     // The system's descriptor of the bound socket, -1 while unbound: for
     // tests and diagnostics only.
     int Handle() const;
-    // Test seam: how often the socket was woken to look for datagrams.
+    // Test seam: how often the socket was woken to look for datagrams, on the
+    // receiving thread or on the UI thread.
     uint64_t WakeCount_() const;
+    // The datagrams taken from the system but dropped because the socket's
+    // queue was full, over the socket's life: for tests and diagnostics (the
+    // system counts its own drops).
+    uint64_t DroppedCount_() const;
+    // Test seam: the datagrams taken from the system that wait for Read.
+    size_t QueuedCount_() const;
+    // Test seam: the most datagrams and bytes the queue holds; they apply at
+    // once, to this socket only.
+    void setQueueLimits_(size_t datagrams, size_t bytes);
 
     // The largest payload of one IPv4 UDP datagram.
     static constexpr size_t kMaxPayload = 65507;

@@ -22,7 +22,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -1222,5 +1225,338 @@ TEST_F(FwUdpSocket, EventsOfASocketBoundOffTheUiThreadComeOnTheUiThread)
     RunEventLoopFor(100ms);
     EXPECT_EQ(got.size(), 1u);
 }
+
+// ---------------------------------------------------------------------------
+// The receiving thread and its queue
+
+// The receiving threads of the process's sockets, found by their name.
+int ReceivingThreads()
+{
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name == "udp-receive")
+            ++count;
+    }
+    return count;
+}
+
+// Waits for `condition` without running the event loop: the UI thread stays
+// busy, as it is while it paints or runs a slow handler.
+bool WaitWithoutEvents(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 5s)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+bool SystemQueueEmpty(int fd)
+{
+    pollfd readable{fd, POLLIN, 0};
+    return ::poll(&readable, 1, 0) == 0;
+}
+
+// Sends the numbered payloads `first`..`last` to the port in small groups
+// that the system's buffer holds for sure, each group once the system's
+// queue is empty again: whatever the UI thread does, only the receiving
+// thread can make room. False when the queue wasn't emptied in time.
+bool SendInGroups(const PlainSocket& sender, const fw::UDPSocket& s, int first, int last,
+                  const std::string& padding = "")
+{
+    constexpr int kGroup = 4;
+    for (int i = first; i <= last;) {
+        for (int j = 0; j < kGroup && i <= last; ++j, ++i) {
+            if (!sender.sendTo(uint16_t(s.Port()), std::to_string(i) + padding))
+                return false;
+        }
+        if (!WaitWithoutEvents([&] { return SystemQueueEmpty(s.Handle()); }))
+            return false;
+    }
+    return true;
+}
+
+// Numbered datagrams ("0", "1", ...) to a port as fast as the system takes
+// them, from a thread of their own, until stopped, a million are sent or 20 s
+// have passed.
+class Flood {
+public:
+    explicit Flood(uint16_t port) : thread_([this, port] { run(port); }) { }
+    ~Flood() { stop(); }
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+
+    void stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    // Every datagram numbered below this has been handed to the system.
+    int sent() const { return sent_; }
+
+private:
+    void run(uint16_t port)
+    {
+        PlainSocket out;
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        for (int i = 0; i < 1000000 && !stop_ && std::chrono::steady_clock::now() < end; ++i) {
+            out.sendTo(port, std::to_string(i));
+            sent_ = i + 1;
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<int> sent_{0};
+    std::thread thread_;
+};
+
+class FwUdpSocketQueue : public FwUdpSocket {
+protected:
+    // A bound socket whose receiving thread runs: it starts once the event
+    // loop runs, so one datagram is let through first.
+    fw::Ref<fw::UDPSocket> ReceivingSocket()
+    {
+        fw::Ref<fw::UDPSocket> s = BoundSocket(0);
+        g_onData = [&](fw::UDPSocket& u) {
+            ++events;
+            if (fw::Ref<fw::Datagram> d = u.Read())
+                got.push_back(d->Data());
+            else
+                ++nils;
+        };
+        Listen(*s);
+        PlainSocket sender;
+        EXPECT_TRUE(sender.sendTo(uint16_t(s->Port()), "first"));
+        EXPECT_TRUE(WaitFor([&] { return got.size() == 1; }));
+        EXPECT_EQ(ReceivingThreads(), threadsBefore + 1);
+        got.clear();
+        events = 0;
+        return s;
+    }
+
+    static std::vector<std::string> Numbered(int first, int last, const std::string& padding = "")
+    {
+        std::vector<std::string> texts;
+        for (int i = first; i <= last; ++i)
+            texts.push_back(std::to_string(i) + padding);
+        return texts;
+    }
+
+    const int threadsBefore = ReceivingThreads();
+    int events = 0;
+    int nils = 0;
+    std::vector<std::string> got;
+};
+
+TEST_F(FwUdpSocketQueue, ABurstFarLargerThanTheSystemsBufferComesWholeWhileTheUiThreadIsBusy)
+{
+    constexpr int kCount = 2000;
+    fw::Ref<fw::UDPSocket> s = ReceivingSocket();
+    // 8 KiB: the system holds nine such datagrams.
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(s->Handle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    ASSERT_LE(IntOption(s->Handle(), SOL_SOCKET, SO_RCVBUF), 8192);
+
+    PlainSocket sender;
+    ASSERT_TRUE(SendInGroups(sender, *s, 0, kCount - 1)) << "the system's queue was not emptied";
+    EXPECT_EQ(events, 0); // the UI thread raised nothing meanwhile
+
+    ASSERT_TRUE(WaitFor([&] { return int(got.size()) == kCount; }, 10s)) << got.size();
+    RunEventLoopFor(50ms);
+    EXPECT_EQ(events, kCount);
+    EXPECT_EQ(nils, 0);
+    EXPECT_EQ(got, Numbered(0, kCount - 1));
+    EXPECT_EQ(s->DroppedCount_(), 0u);
+    EXPECT_EQ(s->QueuedCount_(), 0u);
+}
+
+struct QueueBoundCase {
+    const char* name;
+    size_t mostDatagrams;
+    size_t mostBytes;
+    size_t payloadSize;
+    int sent;
+    int kept;
+};
+
+TEST_F(FwUdpSocketQueue, AFullQueueDropsAndCountsWhatComesPastItsBoundsAndNeverBlocks)
+{
+    const QueueBoundCase cases[] = {
+        {"by count", 10, 1 << 20, 10, 50, 10},
+        // 30,000 bytes each: three fit in 100,000 bytes with their bookkeeping, four don't.
+        {"by bytes", 1000, 100000, 30000, 8, 3},
+    };
+    for (const QueueBoundCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::Ref<fw::UDPSocket> s = ReceivingSocket();
+        s->setQueueLimits_(c.mostDatagrams, c.mostBytes);
+        const std::string padding(c.payloadSize - 1, ' ');
+
+        // The UI thread busy: the receiving thread goes on taking what comes
+        // (the system's queue empties) though its own queue is full.
+        PlainSocket sender;
+        ASSERT_TRUE(SendInGroups(sender, *s, 0, c.sent - 1, padding)) << "the receiving thread blocked";
+        EXPECT_EQ(s->QueuedCount_(), size_t(c.kept));
+        EXPECT_EQ(s->DroppedCount_(), uint64_t(c.sent - c.kept));
+
+        // The oldest were kept, and the queue takes datagrams again once read.
+        ASSERT_TRUE(WaitFor([&] { return int(got.size()) == c.kept; }));
+        ASSERT_TRUE(sender.sendTo(uint16_t(s->Port()), "after"));
+        ASSERT_TRUE(WaitFor([&] { return int(got.size()) == c.kept + 1; }));
+        RunEventLoopFor(50ms);
+        EXPECT_EQ(events, c.kept + 1);
+        std::vector<std::string> expected = Numbered(0, c.kept - 1, padding);
+        expected.push_back("after");
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(s->DroppedCount_(), uint64_t(c.sent - c.kept));
+        got.clear();
+        events = 0;
+    }
+}
+
+long ResidentKiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The sanitizers' allocators hold freed memory back on purpose.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST_F(FwUdpSocketQueue, TheMemoryOfAnEmptiedQueueIsGivenBack)
+{
+    constexpr int kCount = 1200; // 78 MB of payload
+    fw::Ref<fw::UDPSocket> s = ReceivingSocket();
+    g_onData = [&](fw::UDPSocket& u) {
+        if (u.Read())
+            ++events; // and let go at once
+    };
+    const long before = ResidentKiB();
+    PlainSocket sender;
+    ASSERT_TRUE(SendInGroups(sender, *s, 0, kCount - 1, std::string(65000, '.')));
+    EXPECT_EQ(s->DroppedCount_(), 0u);
+    EXPECT_GT(ResidentKiB() - before, 60 * 1024); // the queue holds it
+
+    ASSERT_TRUE(WaitFor([&] { return events == kCount; }, 10s));
+    // Soon given back to the system, though nothing more arrives.
+    EXPECT_TRUE(WaitFor([&] { return ResidentKiB() - before < 16 * 1024; }, 2s))
+        << ResidentKiB() - before << " KiB above the start";
+}
+#endif
+
+TEST_F(FwUdpSocketQueue, ClosingAnIdleSocketEndsItsThreadAtOnce)
+{
+    fw::Ref<fw::UDPSocket> s = ReceivingSocket();
+    const uint16_t p = uint16_t(s->Port());
+    const auto start = std::chrono::steady_clock::now();
+    s->Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+    EXPECT_EQ(ReceivingThreads(), threadsBefore);
+    EXPECT_TRUE(PortIsFree(p));
+}
+
+// How the program lets go of a socket while datagrams pour in.
+enum class LetGo { CloseInHandler, CloseFromTimer, ReleaseInHandler, ReleaseFromTimer };
+
+class FwUdpSocketLetGo : public FwUdpSocketQueue, public ::testing::WithParamInterface<LetGo> { };
+
+TEST_P(FwUdpSocketLetGo, DuringAFloodStopsTheEventsAndTheThreadAtOnce)
+{
+    const LetGo how = GetParam();
+    const bool inHandler = how == LetGo::CloseInHandler || how == LetGo::ReleaseInHandler;
+    const bool release = how == LetGo::ReleaseInHandler || how == LetGo::ReleaseFromTimer;
+    fw::Ref<fw::UDPSocket> s = ReceivingSocket();
+    const uint16_t p = uint16_t(s->Port());
+
+    int eventsAtLetGo = -1;
+    int threadsAtLetGo = -1;
+    size_t queuedAtLetGo = 0;
+    auto letGo = [&] {
+        eventsAtLetGo = events;
+        queuedAtLetGo = s->QueuedCount_();
+        if (release)
+            s.reset();
+        else
+            s->Close();
+        threadsAtLetGo = ReceivingThreads();
+    };
+    // Let go of inside its handler, the socket itself goes when the handler
+    // returns, and its thread with it.
+    const bool threadGoesAtOnce = how != LetGo::ReleaseInHandler;
+    g_onData = [&](fw::UDPSocket& u) {
+        ++events;
+        u.Read();
+        if (inHandler && events == 500)
+            letGo();
+        // Slower than the flood: datagrams wait in the queue.
+        const auto until = std::chrono::steady_clock::now() + 20us;
+        while (std::chrono::steady_clock::now() < until) { }
+    };
+    QTimer timer;
+    if (!inHandler) {
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (events >= 500 && eventsAtLetGo < 0)
+                letGo();
+        });
+        timer.start();
+    }
+
+    Flood flood(p);
+    ASSERT_TRUE(WaitFor([&] { return eventsAtLetGo >= 0; }, 10s));
+    EXPECT_GT(queuedAtLetGo, 0u);
+    if (threadGoesAtOnce) {
+        EXPECT_EQ(threadsAtLetGo, threadsBefore);
+    }
+    RunEventLoopFor(100ms); // datagrams still pour in
+    EXPECT_EQ(events, eventsAtLetGo);
+    EXPECT_EQ(ReceivingThreads(), threadsBefore);
+    EXPECT_TRUE(PortIsFree(p));
+    if (release) {
+        EXPECT_FALSE(s);
+        return;
+    }
+
+    // Bound anew: what the old binding held went with it, so only datagrams
+    // sent from now on arrive.
+    const int sentBefore = flood.sent();
+    std::vector<int> numbers;
+    g_onData = [&](fw::UDPSocket& u) {
+        if (fw::Ref<fw::Datagram> d = u.Read())
+            numbers.push_back(std::stoi(d->Data()));
+    };
+    s->setPort(p);
+    s->Connect();
+    ASSERT_TRUE(s->IsConnected());
+    ASSERT_TRUE(WaitFor([&] { return numbers.size() >= 100; }, 10s));
+    flood.stop();
+    EXPECT_GE(*std::min_element(numbers.begin(), numbers.end()), sentBefore);
+}
+
+std::string LetGoName(const ::testing::TestParamInfo<LetGo>& info)
+{
+    switch (info.param) {
+    case LetGo::CloseInHandler:
+        return "CloseInHandler";
+    case LetGo::CloseFromTimer:
+        return "CloseFromTimer";
+    case LetGo::ReleaseInHandler:
+        return "ReleaseInHandler";
+    case LetGo::ReleaseFromTimer:
+        return "ReleaseFromTimer";
+    }
+    return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FwUdpSocketLetGo,
+                         ::testing::Values(LetGo::CloseInHandler, LetGo::CloseFromTimer,
+                                           LetGo::ReleaseInHandler, LetGo::ReleaseFromTimer),
+                         LetGoName);
 
 } // namespace

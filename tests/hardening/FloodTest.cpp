@@ -1,7 +1,8 @@
 // Floods of datagrams from another thread while the user types and clicks:
 // the window keeps answering, its memory stays bounded, and every datagram
 // that its socket took in raises its event (the ones the system dropped for a
-// full queue never reached the program).
+// full receive buffer never reached the program, and the socket counts the
+// ones it dropped for a full queue of its own).
 #include "FloodSupport.h"
 
 #include "window/ListeningFixture.h"
@@ -38,25 +39,29 @@ constexpr auto kLateness = 2000ms;
 
 class FloodTest : public ListeningTest {
 protected:
-    // Runs the events until the socket holds no datagram and all senders are
-    // done: from then on the count of handled events is final.
+    // Runs the events until the socket holds no datagram, in the system's
+    // buffer or in its own queue, and all senders are done: from then on the
+    // count of handled events is final.
     void drain(const std::vector<const flood::Sender*>& senders)
     {
-        const int fd = window->UDPSock1()->Handle();
+        fw::UDPSocket& socket = *window->UDPSock1();
+        const int fd = socket.Handle();
         ASSERT_TRUE(flood::Pump(
             [&] {
                 for (const flood::Sender* s : senders) {
                     if (!s->done())
                         return false;
                 }
-                return flood::CountersOf(fd).queuedBytes == 0;
+                // The system's first: what leaves it is in the queue by then.
+                return flood::CountersOf(fd).queuedBytes == 0 && socket.QueuedCount_() == 0;
             },
             60s));
     }
 
-    // Events raised against datagrams the socket took in: equal, unless the
-    // system dropped some before they reached any socket, which only bounds
-    // the count from below.
+    // Events raised against datagrams the socket took in (those sent, less
+    // those the system dropped at the socket and those the socket dropped from
+    // its queue): equal, unless the system dropped some before they reached
+    // any socket, which only bounds the count from below.
     static void expectOneEventPerDatagramTakenIn(int events, int sent, uint64_t socketDrops,
                                                  uint64_t backlogDrops)
     {
@@ -88,6 +93,7 @@ TEST_F(FloodTest, windowAnswersTheUserAndRaisesOneEventPerDatagramTakenIn)
     const int fd = window->UDPSock1()->Handle();
     const flood::SocketCounters before = flood::CountersOf(fd);
     ASSERT_TRUE(before.found);
+    const uint64_t queueDropsBefore = window->UDPSock1()->DroppedCount_();
     const uint64_t backlogBefore = flood::BacklogDrops();
     const long residentBefore = flood::ResidentKiB();
     const int handledBefore = handled;
@@ -101,10 +107,11 @@ TEST_F(FloodTest, windowAnswersTheUserAndRaisesOneEventPerDatagramTakenIn)
     int clears = 0;
 
     flood::Sender sender(port, kDatagrams);
-    // The UI thread looks away until the socket's queue is full, so that the
-    // window starts on as much as the system holds for it.
+    // The UI thread looks away until a queue is full, the system's or the
+    // socket's own, so that the window starts on as much as they hold for it.
     const auto fullBy = std::chrono::steady_clock::now() + 30s;
-    while (flood::CountersOf(fd).drops == before.drops && !sender.done() &&
+    while (flood::CountersOf(fd).drops == before.drops &&
+           window->UDPSock1()->DroppedCount_() == queueDropsBefore && !sender.done() &&
            std::chrono::steady_clock::now() < fullBy)
         std::this_thread::sleep_for(1ms);
     flood::Ticker ticker(handled);
@@ -135,7 +142,9 @@ TEST_F(FloodTest, windowAnswersTheUserAndRaisesOneEventPerDatagramTakenIn)
 
     const flood::SocketCounters after = flood::CountersOf(fd);
     ASSERT_TRUE(after.found);
-    expectOneEventPerDatagramTakenIn(handled - handledBefore, sender.sent(), after.drops - before.drops,
+    expectOneEventPerDatagramTakenIn(handled - handledBefore, sender.sent(),
+                                     after.drops - before.drops +
+                                         (window->UDPSock1()->DroppedCount_() - queueDropsBefore),
                                      flood::BacklogDrops() - backlogBefore);
     EXPECT_TRUE(unhandled.empty());
     EXPECT_EQ(sender.sent(), kDatagrams);
@@ -168,6 +177,7 @@ TEST_F(FloodTest, portChangeMidFloodMovesTheEventsToTheNewPort)
     EXPECT_EQ(window->Label3()->Text(), "Received UDP datagrams on port " + std::to_string(newPort));
     const int handledAtChange = handled;
     const int fd = window->UDPSock1()->Handle();
+    const uint64_t queueDropsAtChange = window->UDPSock1()->DroppedCount_();
     const uint64_t backlogBefore = flood::BacklogDrops();
 
     flood::Sender toNewPort(newPort, 50000);
@@ -177,7 +187,8 @@ TEST_F(FloodTest, portChangeMidFloodMovesTheEventsToTheNewPort)
 
     const flood::SocketCounters after = flood::CountersOf(fd);
     ASSERT_TRUE(after.found);
-    expectOneEventPerDatagramTakenIn(handled - handledAtChange, toNewPort.sent(), after.drops,
+    expectOneEventPerDatagramTakenIn(handled - handledAtChange, toNewPort.sent(),
+                                     after.drops + (window->UDPSock1()->DroppedCount_() - queueDropsAtChange),
                                      flood::BacklogDrops() - backlogBefore);
     EXPECT_GT(handled, handledAtChange);
     EXPECT_TRUE(unhandled.empty());
