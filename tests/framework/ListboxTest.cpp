@@ -19,7 +19,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <random>
 #include <thread>
+#include <vector>
 
 using controls_test::Count;
 using controls_test::Events;
@@ -399,4 +401,86 @@ TEST_F(FwListboxTest, LogWorkloadIsFast)
     std::printf("[ perf ] %d datagrams x %d rows: %lld ms\n", datagrams, rows, (long long)ms);
     // The selected row was pushed off the end: one Change.
     EXPECT_EQ(Count("Change"), 1);
+}
+
+// MarkRows against the loop it stands for, after long random runs of every
+// operation on rows: each row's picture is what setting every row's picture
+// from the top, by its stored value, would have given; a stored value that
+// has no text fails the pass at its row, leaving the rows above it marked.
+TEST_F(FwListboxTest, MarkRowsLeavesWhatMarkingEveryRowWouldGive)
+{
+    struct Expected {
+        fw::Variant tag;
+        fw::Ref<fw::Picture> picture;
+    };
+    const fw::Ref<fw::Picture> pictures[] = {picture(), picture(), nullptr};
+    const fw::Variant tags[] = {fw::String("192.0.2.7"), fw::String("192.0.2.8"),
+                                fw::String(""),          fw::Variant(int32_t(7)),
+                                fw::Variant(),           fw::Variant(fw::Ref<fw::Object>(picture()))};
+    const fw::String keys[] = {"192.0.2.7", "192.0.2.8", "", "7", "192.0.2."};
+
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        auto pick = [&](size_t n) { return int(std::uniform_int_distribution<size_t>(0, n - 1)(random)); };
+        lb->DeleteAllRows();
+        std::vector<Expected> rows;
+
+        for (int step = 0; step < 2000; ++step) {
+            const int count = int(rows.size());
+            const int kind = pick(10);
+            if (kind <= 2 || count == 0) {
+                const int at = kind == 0 && count > 0 ? pick(size_t(count) + 1) : 0;
+                lb->InsertRow(at, "row " + std::to_string(step));
+                rows.insert(rows.begin() + at, Expected{});
+                if (pick(2)) { // the log sets its new row's value and picture at once
+                    const fw::Variant tag = tags[pick(pick(4) ? 2 : 6)];
+                    const fw::Ref<fw::Picture> p = pictures[pick(3)];
+                    lb->setRowTag(at, tag);
+                    lb->setRowPicture(at, p);
+                    rows[size_t(at)] = {tag, p};
+                }
+            } else if (kind == 3) {
+                const int at = pick(3) ? count - 1 : pick(size_t(count));
+                lb->RemoveRow(at);
+                rows.erase(rows.begin() + at);
+            } else if (kind == 4) {
+                const int at = pick(size_t(count));
+                const fw::Variant tag = tags[pick(pick(4) ? 3 : 6)];
+                lb->setRowTag(at, tag);
+                rows[size_t(at)].tag = tag;
+            } else if (kind == 5) {
+                const int at = pick(size_t(count));
+                const fw::Ref<fw::Picture> p = pictures[pick(3)];
+                lb->setRowPicture(at, p);
+                rows[size_t(at)].picture = p;
+            } else if (kind == 6 && pick(8) == 0) {
+                lb->DeleteAllRows();
+                rows.clear();
+            } else {
+                // Mostly the same key and markers again, as the log asks
+                // after each datagram; now and then others.
+                const fw::String& key = keys[pick(4) ? 0 : pick(5)];
+                const fw::Ref<fw::Picture>& match = pictures[pick(4) ? 0 : pick(3)];
+                const fw::Ref<fw::Picture>& other = pictures[pick(4) ? 1 : pick(3)];
+                bool failed = false;
+                for (Expected& row : rows) {
+                    if (row.tag.isObject()) {
+                        failed = true;
+                        break;
+                    }
+                    row.picture = row.tag.toString() == key ? match : other;
+                }
+                if (failed)
+                    EXPECT_THROW(lb->MarkRows(key, match, other), fw::TypeMismatchException);
+                else
+                    lb->MarkRows(key, match, other);
+            }
+
+            ASSERT_EQ(lb->ListCount(), int(rows.size()));
+            for (int row = 0; row < lb->ListCount(); ++row)
+                ASSERT_EQ(lb->RowPicture(row).get(), rows[size_t(row)].picture.get())
+                    << "step " << step << ", row " << row << " of " << rows.size();
+        }
+    }
 }
