@@ -139,14 +139,19 @@ String Format(double value, const String& pattern)
 
     size_t minIntegerDigits = 0;
     size_t fractionDigits = 0;
+    // The fraction's places up to its last "0"; a "#" after it is optional.
+    size_t requiredFractionDigits = 0;
     bool inFraction = false;
     for (char c : pattern) {
-        if (c == '.')
+        if (c == '.') {
             inFraction = true;
-        else if (inFraction && (c == '0' || c == '#'))
+        } else if (inFraction && (c == '0' || c == '#')) {
             ++fractionDigits;
-        else if (c == '0')
+            if (c == '0')
+                requiredFractionDigits = fractionDigits;
+        } else if (c == '0') {
             ++minIntegerDigits;
+        }
     }
 
     char buffer[400];
@@ -155,6 +160,15 @@ String Format(double value, const String& pattern)
     if (ec != std::errc())
         return Str(value);
     String digits(buffer, end);
+    if (fractionDigits > requiredFractionDigits) {
+        // Optional places show no trailing zero, and a point with no digit
+        // after it goes too.
+        const size_t firstPlace = digits.find('.') + 1;
+        size_t keep = digits.size();
+        while (keep > firstPlace + requiredFractionDigits && digits[keep - 1] == '0')
+            --keep;
+        digits.resize(keep == firstPlace ? keep - 1 : keep);
+    }
 
     const size_t point = digits.find('.');
     const size_t integerDigits = point == String::npos ? digits.size() : point;

@@ -18,7 +18,8 @@ String Str(double value);
 // digits with at most one point, an exponent); 0 where there is none.
 double Val(const String& text);
 
-// The number with `pattern`: "0" places give the least count of digits.
+// The number with `pattern`: "0" places give the least count of digits; a
+// "#" place after the point shows a digit unless it would be a trailing zero.
 String Format(double value, const String& pattern);
 
 // Nearest whole number, halves away from zero, held within the 32-bit range;

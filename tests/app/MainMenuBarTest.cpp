@@ -1,4 +1,5 @@
 // The main menu bar: its table, its one shared instance, and Quit.
+#include "support/FailingOperation.h"
 #include "support/ProgramFixture.h"
 
 #include "framework/MenuItem.h"
@@ -120,4 +121,105 @@ TEST_F(MenuBarTest, editItemsWorkOnTheFocusedTextField)
     EXPECT_EQ(field->Text(), "");
     window->EditUndo()->choose();
     EXPECT_EQ(field->Text(), "Is there anybody out there?");
+}
+
+TEST_F(MenuBarTest, failureInsideTheConstructorLeavesTheSlotEmptyAndTheNextCallBuildsAFullBar)
+{
+    orvandel::MainMenuBar::implicitInstanceExit_();
+    {
+        // The Edit menu fails after the File menu is built.
+        FailingOperation fault(orvandel::MainMenuBar::ClassTable_(), "Untitled1");
+        EXPECT_THROW(orvandel::accessors::MainMenuBar(), fw::RuntimeException);
+        EXPECT_FALSE(orvandel::MainMenuBar::implicitInstance_());
+        // The half-built bar was let go on the way out.
+        EXPECT_TRUE(FailingOperation::raisedOn().expired());
+    }
+    fw::Ref<orvandel::MainMenuBar> bar = orvandel::accessors::MainMenuBar();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(orvandel::MainMenuBar::implicitInstance_(), bar);
+    ASSERT_EQ(bar->Count(), 2);
+    expectMenu(bar->Item(0), "FileMenu", "&File", kFile);
+    expectMenu(bar->Item(1), "EditMenu", "&Edit", kEdit);
+}
+
+namespace {
+
+// The bar's virtual operations: MenuBar's, in its order, then its own two.
+const char* const kBarOperations[] = {
+    "Append",  "Child",   "Clone",       "Close",  "Constructor",   "Constructor",     "Constructor",
+    "Count",   "Enable",  "Handle",      "Insert", "Item",          "MenuItem",        "MenuItem",
+    "PopUp",   "PopUp",   "Remove",      "Remove", "Remove",        "_DependencyList", "_DisableEntirely",
+    "_Lookup", "_Lookup", "_SelfEnable", "_Swap",  "_InstallClone", "Untitled0",       "Untitled1",
+};
+constexpr int kOwnConstructorSlot = 4; // the one without arguments
+
+} // namespace
+
+TEST(MainMenuBarClass, registersItsNameSuperclassAndOperationsInSlotOrder)
+{
+    const fw::ClassTable& t = orvandel::MainMenuBar::ClassTable_();
+    EXPECT_EQ(&t, &orvandel::MainMenuBar::ClassTable_()); // built once
+    EXPECT_EQ(t.name, "MainMenuBar.MainMenuBar");
+    EXPECT_EQ(t.super, &fw::MenuBar::ClassTable_());
+    EXPECT_EQ(t.kind, fw::ClassKind::Ordinary);
+
+    ASSERT_EQ(t.vtable.size(), std::size(kBarOperations));
+    for (size_t i = 0; i < t.vtable.size(); ++i)
+        EXPECT_EQ(t.vtable[i].name, kBarOperations[i]) << i;
+    EXPECT_EQ(t.vtable[kOwnConstructorSlot].declaration, "()");
+    EXPECT_EQ(t.vtable[26].declaration, "()");
+    EXPECT_EQ(t.vtable[27].declaration, "()");
+
+    // Only the constructor without arguments is the bar's own; every other
+    // inherited slot runs MenuBar's operation.
+    const fw::ClassTable& base = fw::MenuBar::ClassTable_();
+    ASSERT_EQ(base.vtable.size(), 26u);
+    for (size_t i = 0; i < base.vtable.size(); ++i) {
+        EXPECT_EQ(t.vtable[i].declaration, base.vtable[i].declaration) << i;
+        EXPECT_EQ(t.vtable[i].invoke == base.vtable[i].invoke, int(i) != kOwnConstructorSlot) << i;
+    }
+}
+
+TEST(MainMenuBarClass, listsItsOperationsInOrderWithThreeSlotlessEntriesAndNothingHidden)
+{
+    const fw::ClassTable& t = orvandel::MainMenuBar::ClassTable_();
+    struct Slotless {
+        size_t at;
+        const char* name;
+    };
+    // MenuItem's finaliser and initialiser after _Swap, MenuBar's initialiser
+    // after _InstallClone.
+    const Slotless slotless[] = {{25, "MenuItem.__Exit"}, {26, "MenuItem.__Init"}, {28, "MenuBar.__Init"}};
+    ASSERT_EQ(t.members.size(), std::size(kBarOperations) + 3);
+    size_t slot = 0;
+    size_t extra = 0;
+    for (size_t i = 0; i < t.members.size(); ++i) {
+        const fw::Member& m = t.members[i];
+        SCOPED_TRACE(std::to_string(i) + " " + m.name);
+        if (extra < std::size(slotless) && slotless[extra].at == i) {
+            EXPECT_EQ(m.name, slotless[extra].name);
+            EXPECT_EQ(m.slot, -1);
+            EXPECT_FALSE(m.isVirtual);
+            ++extra;
+        } else {
+            EXPECT_EQ(m.name, kBarOperations[slot]);
+            EXPECT_EQ(m.declaration, t.vtable[slot].declaration);
+            EXPECT_EQ(m.slot, int(slot));
+            EXPECT_TRUE(m.isVirtual);
+            ++slot;
+        }
+        EXPECT_FALSE(m.isShared);
+        EXPECT_FALSE(m.isHidden);
+        EXPECT_TRUE(m.attributes.empty());
+    }
+    EXPECT_EQ(slot, std::size(kBarOperations));
+}
+
+TEST(MainMenuBarClass, handlesNoEventOfItsBases)
+{
+    const fw::ClassTable& t = orvandel::MainMenuBar::ClassTable_();
+    EXPECT_FALSE(t.events.empty());
+    for (const fw::EventDecl& e : t.events)
+        EXPECT_EQ(e.handler, nullptr) << e.name;
+    EXPECT_TRUE(t.attributes.empty());
 }

@@ -4,6 +4,8 @@
 #include "app/Startup.h"
 #include "window/Window1.h"
 
+#include "support/FailingOperation.h"
+
 #include "framework/MsgBox.h"
 #include "framework/Runtime.h"
 #include "framework/Window.h"
@@ -26,6 +28,7 @@ struct StartupRun {
     int unhandledCount = 0;
     int32_t status = -1;
     bool menuBarSlotEmptyAfter = false;
+    bool menuBarSlotEmptyBeforeFinalizers = false;
     bool appRegistered = false;
 };
 
@@ -59,6 +62,7 @@ StartupRun runProgram(const std::string& injectAt, std::function<void()> whileRu
     fw::RuntimePerformInitializers();
     orvandel::Main_();
     run.appRegistered = bool(fw::GetAppObject_());
+    run.menuBarSlotEmptyBeforeFinalizers = !orvandel::MainMenuBar::implicitInstance_();
     fw::RuntimePerformFinalizers();
     run.menuBarSlotEmptyAfter = !orvandel::MainMenuBar::implicitInstance_();
     run.status = fw::RuntimeExit();
@@ -143,6 +147,24 @@ TEST(Startup, failureInEarlyStartupSkipsTheRestAndShutsDown)
     EXPECT_NE(run.status, 0);
 }
 
+TEST(Startup, failureInsideTheMenuBarsConstructorLeavesItsSlotEmpty)
+{
+    // The Edit menu fails after the File menu is built.
+    FailingOperation fault(orvandel::MainMenuBar::ClassTable_(), "Untitled1");
+    const StartupRun run = runProgram("", nullptr);
+    EXPECT_EQ(run.unhandledCount, 1);
+    // Neither installed nor registered: straight from the plug-ins to shutdown.
+    std::vector<std::string> expected(kStartupSteps.begin(), kStartupSteps.begin() + 7);
+    ASSERT_EQ(expected.back(), "_InitPluginEntrypoints");
+    expected.insert(expected.end(), {"_UnhandledException", "RuntimePerformFinalizers", "RuntimeExit"});
+    EXPECT_EQ(run.steps, expected);
+    EXPECT_FALSE(run.appRegistered);
+    // The half-built bar never reached the slot, so the finaliser had nothing to release.
+    EXPECT_TRUE(run.menuBarSlotEmptyBeforeFinalizers);
+    EXPECT_TRUE(FailingOperation::raisedOn().expired());
+    EXPECT_NE(run.status, 0);
+}
+
 TEST(Startup, exceptionEscapingTheEventLoopIsHandledOnceThenShutsDown)
 {
     const StartupRun run = runProgram("_RuntimeRun", nullptr);
@@ -205,4 +227,64 @@ TEST(Startup, appAccessorGivesTheOneRegisteredObject)
     EXPECT_EQ(first->menuBar().get(), orvandel::accessors::MainMenuBar().get());
     fw::RuntimePerformFinalizers();
     fw::RuntimeExit();
+}
+
+namespace {
+
+// Application's thirteen, none overridden, then App's own constructor.
+const char* const kAppOperations[] = {
+    "AddTrayItem",        "DoEvents",           "NewDocument",       "OpenDocument",
+    "RemoveTrayItem",     "SleepCurrentThread", "YieldToNextThread", "_AddMenuHandler",
+    "_AddPollableObject", "_DependencyList",    "_DoSingleEvent",    "_RemovePollableObject",
+    "_x_SetVersionData",  "Constructor",
+};
+
+const char* const kApplicationEvents[] = {
+    "Activate",         "CancelClose", "Close", "Deactivate",   "EnableMenuItems",
+    "HandleAppleEvent", "NewDocument", "Open",  "OpenDocument", "UnhandledException",
+};
+
+} // namespace
+
+TEST(AppClass, registersItsNameSuperclassAndOperationsInSlotOrder)
+{
+    const fw::ClassTable& t = orvandel::App::ClassTable_();
+    EXPECT_EQ(&t, &orvandel::App::ClassTable_()); // built once
+    EXPECT_EQ(t.name, "App");
+    EXPECT_EQ(t.super, &fw::Application::ClassTable_());
+    EXPECT_EQ(t.kind, fw::ClassKind::Ordinary);
+
+    ASSERT_EQ(t.vtable.size(), std::size(kAppOperations));
+    for (size_t i = 0; i < t.vtable.size(); ++i)
+        EXPECT_EQ(t.vtable[i].name, kAppOperations[i]) << i;
+    EXPECT_EQ(t.vtable.back().declaration, "()");
+    const fw::ClassTable& base = fw::Application::ClassTable_();
+    ASSERT_EQ(base.vtable.size(), 13u);
+    for (size_t i = 0; i < base.vtable.size(); ++i)
+        EXPECT_EQ(t.vtable[i].invoke, base.vtable[i].invoke) << kAppOperations[i];
+
+    // A reflection entry for each operation, none hidden.
+    ASSERT_EQ(t.members.size(), std::size(kAppOperations));
+    for (size_t i = 0; i < t.members.size(); ++i) {
+        const fw::Member& m = t.members[i];
+        SCOPED_TRACE(m.name);
+        ASSERT_GE(m.slot, 0);
+        ASSERT_LT(size_t(m.slot), t.vtable.size());
+        EXPECT_EQ(m.name, t.vtable[size_t(m.slot)].name);
+        EXPECT_FALSE(m.isHidden);
+        EXPECT_FALSE(m.isShared);
+        EXPECT_TRUE(m.attributes.empty());
+    }
+    EXPECT_TRUE(t.properties.empty());
+    EXPECT_TRUE(t.attributes.empty());
+}
+
+TEST(AppClass, handlesNoneOfTheApplicationsTenEvents)
+{
+    const fw::ClassTable& t = orvandel::App::ClassTable_();
+    ASSERT_EQ(t.events.size(), std::size(kApplicationEvents));
+    for (size_t i = 0; i < t.events.size(); ++i) {
+        EXPECT_EQ(t.events[i].name, kApplicationEvents[i]) << i;
+        EXPECT_EQ(t.events[i].handler, nullptr) << t.events[i].name;
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -36,6 +37,44 @@ TEST_F(FwDate, ANewDateHoldsTheCurrentLocalTime)
         return;
     }
     FAIL() << "the clock kept ticking over a second";
+}
+
+// A new Date taken within one wall-clock second, and that second's count
+// within its minute (local time is offset by whole minutes); nothing when a
+// second ticked over while it was taken.
+struct Stamp {
+    fw::Ref<fw::Date> date;
+    int wallSecond = -1;
+};
+
+Stamp stampWithinOneSecond()
+{
+    using namespace std::chrono;
+    const auto before = system_clock::now();
+    Stamp s{fw::New<fw::Date>()};
+    const auto after = system_clock::now();
+    const auto second = floor<seconds>(before);
+    if (floor<seconds>(after) == second)
+        s.wallSecond = int(second.time_since_epoch().count() % 60);
+    return s;
+}
+
+TEST_F(FwDate, TimeStampsOnEitherSideOfASecondTickDiffer)
+{
+    using namespace std::chrono;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const Stamp first = stampWithinOneSecond();
+        // Just past the next tick of the wall clock.
+        std::this_thread::sleep_until(ceil<seconds>(system_clock::now()) + milliseconds(20));
+        const Stamp next = stampWithinOneSecond();
+        if (first.wallSecond < 0 || next.wallSecond < 0 || first.wallSecond == next.wallSecond)
+            continue;
+        EXPECT_EQ(first.date->Second(), first.wallSecond);
+        EXPECT_EQ(next.date->Second(), next.wallSecond);
+        EXPECT_NE(next.date->Second(), first.date->Second());
+        return;
+    }
+    FAIL() << "no two stamps could be taken a second apart";
 }
 
 TEST_F(FwDate, TheTestClockSetsTheFieldsWhileSet)

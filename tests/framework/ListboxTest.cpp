@@ -61,12 +61,12 @@ protected:
         return w;
     }
 
-    void clickRow(int row)
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = {})
     {
         QListView* v = lb->view();
         const QRect r = v->visualRect(lb->model()->index(row, 0));
         ASSERT_TRUE(r.isValid());
-        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, modifiers, r.center());
     }
 
     static fw::Ref<fw::Picture> picture() { return fw::New<fw::Picture>(); }
@@ -181,6 +181,36 @@ TEST_F(FwListboxTest, PictureIsSharedNotCopied)
     EXPECT_EQ(a->referenceCount(), before + 10);
     lb->DeleteAllRows();
     EXPECT_EQ(a->referenceCount(), before);
+}
+
+TEST_F(FwListboxTest, RemovingARowLetsGoOfItsPictureAtOnce)
+{
+    auto a = picture();
+    const int alone = a->referenceCount();
+    fill(5);
+    for (int i = 0; i < 5; ++i)
+        lb->setRowPicture(i, a);
+    ASSERT_EQ(a->referenceCount(), alone + 5);
+    // The last row, the first, one in the middle: no event needs to run.
+    lb->RemoveRow(4);
+    EXPECT_EQ(a->referenceCount(), alone + 4);
+    lb->RemoveRow(0);
+    EXPECT_EQ(a->referenceCount(), alone + 3);
+    lb->RemoveRow(1);
+    EXPECT_EQ(a->referenceCount(), alone + 2);
+    lb->DeleteAllRows();
+    EXPECT_EQ(a->referenceCount(), alone);
+
+    // As the log goes: a row in at the top, the oldest out at the bottom.
+    for (int i = 0; i < 40; ++i) {
+        lb->InsertRow(0, "new");
+        lb->setRowPicture(0, a);
+        if (lb->ListCount() > 5)
+            lb->RemoveRow(lb->ListCount() - 1);
+    }
+    EXPECT_EQ(a->referenceCount(), alone + 5);
+    lb->DeleteAllRows();
+    EXPECT_EQ(a->referenceCount(), alone);
 }
 
 TEST_F(FwListboxTest, TextOfAnyBytesShowsAndReadsBack)
@@ -298,6 +328,24 @@ TEST_F(FwListboxTest, UserClickRaisesChangeOnceAndHandlerMayClearSelection)
     EXPECT_EQ(lb->ListIndex(), -1);
     EXPECT_EQ(seen, (std::vector<int32_t>{7, -1}));
     EXPECT_TRUE(controls_test::Escaped().empty());
+}
+
+TEST_F(FwListboxTest, MultipleSelectionGivesTheLowestSelectedRow)
+{
+    fill(10);
+    lb->setSelectionType(1);
+    auto w = showOnWindow();
+    clickRow(5);
+    EXPECT_EQ(lb->ListIndex(), 5);
+    clickRow(2, Qt::ControlModifier); // above the first
+    EXPECT_EQ(lb->ListIndex(), 2);
+    clickRow(7, Qt::ControlModifier); // below: the lowest row stays
+    EXPECT_EQ(lb->ListIndex(), 2);
+    clickRow(2, Qt::ControlModifier); // off again
+    EXPECT_EQ(lb->ListIndex(), 5);
+    clickRow(5, Qt::ControlModifier);
+    clickRow(7, Qt::ControlModifier);
+    EXPECT_EQ(lb->ListIndex(), -1);
 }
 
 TEST_F(FwListboxTest, HeadingAndDesignProperties)

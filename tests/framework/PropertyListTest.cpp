@@ -427,6 +427,44 @@ TEST_F(FwPropertyListTest, ValueTypesAndWidths)
     EXPECT_GT(std::string("Grüße € 👋").size(), QString::fromUtf8("Grüße € 👋").size());
 }
 
+TEST_F(FwPropertyListTest, ValueBytesAboveOneHundredAndTwentySevenAreReadUnsigned)
+{
+    const std::string list = entry("TextUnit", bytes({0x80})) + entry("TextUnit", bytes({0xFF})) +
+                             entry("Left", bytes({0x80, 0, 0, 0})) + entry("Top", bytes({0xFF, 0, 0, 0})) +
+                             entry("Width", bytes({0xFF, 0x80, 0, 0})) +
+                             entry("TextColor", bytes({0x80, 0xFF, 0x81, 0})) +
+                             entry("Text", le32(0x80) + std::string(0x80, 'x')) +
+                             entry("CueText", str(bytes({0x80, 0xFF, 0xC3, 0x41})));
+    auto entries = fw::ReadProperties(fw::TextField::ClassTable_(), list);
+    ASSERT_EQ(entries.size(), 8u);
+    EXPECT_EQ(entries[0].value.toInteger(), 128);
+    EXPECT_EQ(entries[1].value.toInteger(), 255);
+    EXPECT_EQ(entries[2].value.toInteger(), 128);
+    EXPECT_EQ(entries[3].value.toInteger(), 255);
+    EXPECT_EQ(entries[4].value.toInteger(), 0x80FF);
+    EXPECT_EQ(uint32_t(entries[5].value.toInteger()), 0x0081FF80u);
+    EXPECT_EQ(entries[6].value.toString(), std::string(128, 'x')); // a count of 128 bytes
+    EXPECT_EQ(entries[7].value.toString(), bytes({0x80, 0xFF, 0xC3, 0x41})); // byte for byte, not UTF-8
+    // Set on a field, a text that is not UTF-8 reads back as given.
+    auto field = fw::New<fw::TextField>();
+    field->Constructor();
+    fw::SetProperties_(*field, entry("Text", str(bytes({'a', 0xFF, 0x80, 'b'}))));
+    EXPECT_EQ(field->Text(), bytes({'a', 0xFF, 0x80, 'b'}));
+}
+
+TEST_F(FwPropertyListTest, BooleanBytesOtherThanZeroAndOneRaise)
+{
+    for (int value : {0x80, 0xFF, 0x7F, 2}) {
+        SCOPED_TRACE(value);
+        expectFailure([&] { fw::ReadProperties(fw::Label::ClassTable_(), entry("Italic", bytes({value}))); },
+                      {"'Italic'", "Label", std::to_string(value) + ", not 0 or 1"});
+    }
+    // A name byte above 127 is no name, and the message shows it escaped.
+    expectFailure(
+        [] { fw::ReadProperties(fw::Label::ClassTable_(), "Te" + bytes({0xFF}) + "xt " + str("a")); },
+        {"Label", "'Te\\xFFxt'"});
+}
+
 TEST_F(FwPropertyListTest, NamesInOtherLetterCase)
 {
     auto w = fw::ReadProperties(fw::Window::ClassTable_(), entry("MacProcID", le32(0)));

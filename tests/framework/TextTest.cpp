@@ -162,6 +162,21 @@ TEST(FwText, FormatWithZerosGivesAtLeastThatManyDigits)
         EXPECT_EQ(fw::Format(c.value, c.pattern), c.text) << c.value << " with " << c.pattern;
 }
 
+TEST(FwText, FormatWithHashesInTheFractionShowsOnlyTheDigitsThatCount)
+{
+    // "0" a digit always shown, "#" one shown unless it is a trailing zero;
+    // with no digit left after it, the point goes too.
+    const FormatCase cases[] = {
+        {3.25, "0.##", "3.25"},  {3.5, "0.##", "3.5"},   {3, "0.##", "3"},
+        {3.456, "0.##", "3.46"}, {2.999, "0.##", "3"},   {1234.5678, "0.###", "1234.568"},
+        {0.5, "0.#", "0.5"},     {0.04, "0.#", "0"},     {3.5, "0.0#", "3.5"},
+        {3.25, "0.0#", "3.25"},  {3, "0.0#", "3.0"},     {7.5, "00.#", "07.5"},
+        {7, "00.#", "07"},       {-3.5, "0.##", "-3.5"}, {-0.001, "0.##", "0"},
+    };
+    for (const FormatCase& c : cases)
+        EXPECT_EQ(fw::Format(c.value, c.pattern), c.text) << c.value << " with " << c.pattern;
+}
+
 TEST(FwText, FormatOfAllClockFieldsHasTwoDigits)
 {
     for (int i = 0; i < 60; ++i) {

@@ -184,6 +184,59 @@ TEST_F(LogTest, selectedOldestRowIsDeselectedBeforeItGoes)
     EXPECT_EQ(window->SelectedIP()->Text(), "chosen");
 }
 
+namespace {
+
+// The row counts that a Change handler of the log saw, in order.
+std::vector<int32_t> countsAtChange;
+
+void recordCountAtChange(fw::Object& list)
+{
+    countsAtChange.push_back(static_cast<fw::Listbox&>(list).ListCount());
+}
+
+} // namespace
+
+TEST_F(LogTest, trimClearsTheSelectionWhileTheSelectedRowIsStillThere)
+{
+    UdpPeer peer;
+    window->TextField3()->setText("3");
+    for (int i = 0; i < 3; ++i)
+        deliver(peer, std::to_string(i));
+    log().setListIndex(2);
+    countsAtChange.clear();
+    fw::RuntimeAddEventHandler(
+        log(), "Change",
+        fw::RuntimeCreateDelegate(nullptr, reinterpret_cast<fw::EntryPoint>(&recordCountAtChange),
+                                  "( Listbox )", false));
+
+    // The new row pushes the selected one to the end, four rows long, and
+    // the trim pass lets go of the selection before it takes that row away.
+    deliver(peer, "3");
+    EXPECT_EQ(countsAtChange, std::vector<int32_t>{4});
+    EXPECT_EQ(log().ListCount(), 3);
+    EXPECT_EQ(log().ListIndex(), -1);
+}
+
+TEST_F(LogTest, withNoChosenSenderOlderRowsKeepTheirPictures)
+{
+    UdpPeer peer;
+    for (int i = 0; i < 3; ++i)
+        deliver(peer, std::to_string(i));
+    ASSERT_EQ(window->SelectedIP()->Text(), "");
+    ASSERT_EQ(window->PopupMenu1()->ListIndex(), 0);
+    ASSERT_TRUE(orvandel::forwd_16x16());
+    ASSERT_TRUE(orvandel::blank_16x16());
+    log().setRowPicture(1, nullptr);
+    log().setRowPicture(2, orvandel::forwd_16x16());
+
+    deliver(peer, "3");
+    ASSERT_EQ(log().ListCount(), 4);
+    EXPECT_TRUE(hasBlank(0));
+    EXPECT_TRUE(hasBlank(1));
+    EXPECT_EQ(log().RowPicture(2), nullptr);
+    EXPECT_TRUE(hasForward(3));
+}
+
 TEST_F(LogTest, burstOfAThousandGivesAThousandEventsAndTheNewestHundredInOrder)
 {
     UdpPeer peer;
