@@ -2,6 +2,8 @@
 
 #include "ControlTestSupport.h"
 
+#include "support/TestSupport.h"
+
 #include "framework/Listbox.h"
 #include "framework/Picture.h"
 #include "framework/PropertyList.h"
@@ -15,11 +17,16 @@
 #include <QIcon>
 #include <QListView>
 #include <QMainWindow>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
+#include <cstdio>
+#include <malloc.h>
 #include <random>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -531,4 +538,171 @@ TEST_F(FwListboxTest, MarkRowsLeavesWhatMarkingEveryRowWouldGive)
                     << "step " << step << ", row " << row << " of " << rows.size();
         }
     }
+}
+
+namespace {
+
+// Records the texts the view hands its style to measure and to draw.
+class TextRecordingStyle : public QProxyStyle {
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        if (type == CT_ItemViewItem)
+            measured.push_back(qstyleoption_cast<const QStyleOptionViewItem*>(option)->text);
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_ItemViewItem)
+            drawn.push_back(qstyleoption_cast<const QStyleOptionViewItem*>(option)->text);
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable QStringList measured;
+    mutable QStringList drawn;
+};
+
+} // namespace
+
+// A row may hold 65,507 characters, of which a few hundred can show: the
+// view measures and draws a row from no more of its text than its width in
+// pixels (no character that prints is narrower), with an ellipsis where it
+// was cut; List and the row's text as data stay whole.
+TEST_F(FwListboxTest, RowIsMeasuredAndDrawnFromWhatCanShow)
+{
+    auto w = showOnWindow();
+    TextRecordingStyle* style = new TextRecordingStyle;
+    style->setParent(lb->view());
+    lb->view()->setStyle(style);
+
+    // The first row is measured for all of them.
+    const std::string longest(65507, 'y');
+    lb->InsertRow(0, longest);
+    QTest::qWait(50);
+    std::string faces;
+    for (int i = 0; i < 16000; ++i)
+        faces += "\xF0\x9F\x98\x80"; // U+1F600, two UTF-16 units
+    const std::string ending = "y\xC3\xBC" + std::string(4000, '\xFF');
+    lb->AddRow("short");
+    lb->AddRow(faces);
+    lb->InsertRow(0, ending);
+    QTest::qWait(50);
+    lb->view()->viewport()->repaint();
+
+    const int width = lb->view()->viewport()->width();
+    ASSERT_GT(width, 100);
+    ASSERT_FALSE(style->drawn.isEmpty());
+    ASSERT_FALSE(style->measured.isEmpty());
+    for (const QString& text : style->drawn + style->measured)
+        EXPECT_LE(text.size(), width + 2);
+    EXPECT_TRUE(style->drawn.contains(QString(width + 1, QChar('y')) + QChar(0x2026)));
+    EXPECT_TRUE(style->drawn.contains(QStringLiteral("short")));
+    EXPECT_TRUE(
+        style->drawn.contains(QStringLiteral("y\u00FC") + QString(width - 1, QChar(0xFFFD)) + QChar(0x2026)));
+    QString someFaces;
+    while (someFaces.size() + 2 <= width + 1)
+        someFaces += QStringLiteral("\U0001F600");
+    EXPECT_TRUE(style->drawn.contains(someFaces + QChar(0x2026)));
+
+    EXPECT_EQ(lb->List(1), longest);
+    EXPECT_EQ(lb->List(0), ending);
+    QAbstractItemModel* m = lb->model();
+    EXPECT_EQ(m->data(m->index(1, 0), Qt::DisplayRole).toString(), QString(65507, QChar('y')));
+    // A tooltip is cut at the widest screen's width.
+    EXPECT_EQ(m->data(m->index(1, 0), Qt::ToolTipRole).toString(), QString(8192, QChar('y')) + QChar(0x2026));
+    EXPECT_EQ(m->data(m->index(2, 0), Qt::ToolTipRole).toString(), QStringLiteral("short"));
+    EXPECT_EQ(lb->List(3), faces);
+}
+
+// Typing on the list selects the next row whose text starts with what was
+// typed, letter case aside, as Qt's own search would.
+TEST_F(FwListboxTest, TypingSelectsTheNextRowThatStartsWithIt)
+{
+    auto w = showOnWindow();
+    lb->AddRow("alpha " + std::string(65507, 'a'));
+    lb->AddRow("beta");
+    lb->AddRow("Bravo");
+    lb->AddRow("\xFF"
+               "b");
+    lb->view()->setFocus();
+    QAbstractItemModel* m = lb->model();
+    const QModelIndexList found = m->match(m->index(0, 0), Qt::DisplayRole, QStringLiteral("b"), -1,
+                                           Qt::MatchStartsWith | Qt::MatchWrap);
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found[0].row(), 1);
+    EXPECT_EQ(found[1].row(), 2);
+    EXPECT_EQ(m->match(m->index(2, 0), Qt::DisplayRole, QStringLiteral("AL"), 1,
+                       Qt::MatchStartsWith | Qt::MatchWrap)
+                  .value(0)
+                  .row(),
+              0);
+    EXPECT_TRUE(m->match(m->index(0, 0), Qt::DisplayRole, QStringLiteral("AL"), 1,
+                         Qt::MatchStartsWith | Qt::MatchCaseSensitive)
+                    .isEmpty());
+    EXPECT_EQ(m->match(m->index(0, 0), Qt::DisplayRole, QString(QChar(0xFFFD)), 1, Qt::MatchStartsWith)
+                  .value(0)
+                  .row(),
+              3);
+
+    QTest::keyClicks(lb->view(), "br");
+    EXPECT_EQ(lb->ListIndex(), 2);
+}
+
+namespace {
+
+long residentKiB()
+{
+    long pages = 0, resident = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return -1;
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+        resident = -1;
+    std::fclose(statm);
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+bool underSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+} // namespace
+
+// A row keeps its bytes once, not beside a second copy in another encoding,
+// and hands their memory back to the system when it goes: row by row, as a
+// lowered limit trims the log, and all at once when the list is cleared.
+TEST_F(FwListboxTest, RowsHoldTheirBytesOnceAndGiveThemBackWhenTheyGo)
+{
+    if (underSanitizer())
+        GTEST_SKIP() << "the sanitizer's allocator keeps freed memory on purpose";
+    const int rows = 1000;
+    const size_t payload = 65507;
+    const long startKiB = residentKiB();
+    const struct mallinfo2 start = mallinfo2();
+    for (int i = 0; i < rows; ++i)
+        lb->InsertRow(0, std::string(payload, char('a' + i % 26)));
+    const struct mallinfo2 full = mallinfo2();
+    const double held = double(full.uordblks + full.hblkhd) - double(start.uordblks + start.hblkhd);
+    EXPECT_LT(held, 1.05 * rows * payload);
+    EXPECT_GT(residentKiB() - startKiB, long(rows * payload / 1024 * 9 / 10));
+
+    auto residentWithin = [&](long kib) {
+        return testing_support::WaitFor([&] { return residentKiB() - startKiB <= kib; },
+                                        std::chrono::seconds(1));
+    };
+    const long tenth = long(rows * payload / 1024 / 10);
+    while (lb->ListCount() > rows / 2)
+        lb->RemoveRow(lb->ListCount() - 1);
+    EXPECT_TRUE(residentWithin(5 * tenth + tenth)) << residentKiB() - startKiB << " KiB above the start";
+    lb->DeleteAllRows();
+    EXPECT_TRUE(residentWithin(tenth)) << residentKiB() - startKiB << " KiB above the start";
 }
