@@ -5,7 +5,6 @@
 
 #include <QAbstractListModel>
 #include <QCoreApplication>
-#include <QByteArrayView>
 #include <QFrame>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -177,21 +176,24 @@ constexpr qsizetype kShownCharacters = 8192;
 QString textPrefix(const String& bytes, qsizetype limit, bool* cut = nullptr)
 {
     const size_t window = size_t(limit) * 4 + 4;
-    if (bytes.size() <= window) {
-        QString all = ToQString(bytes);
-        const bool longer = all.size() > limit;
-        if (cut)
-            *cut = longer;
-        if (longer) {
-            all.truncate(all.at(limit - 1).isHighSurrogate() ? limit - 1 : limit);
-        }
-        return all;
-    }
-    QString head = ToQString(bytes.substr(0, window));
-    head.truncate(head.at(limit - 1).isHighSurrogate() ? limit - 1 : limit);
+    QString text = ToQString(std::string_view(bytes).substr(0, window));
+    const bool longer = text.size() > limit;
+    if (longer)
+        text.truncate(text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit);
     if (cut)
-        *cut = true;
-    return head;
+        *cut = longer;
+    return text;
+}
+
+// As much of the text as `limit` characters hold, with an ellipsis where it
+// was cut.
+QString shortened(const String& bytes, qsizetype limit)
+{
+    bool cut = false;
+    QString text = textPrefix(bytes, limit, &cut);
+    if (cut)
+        text += QChar(0x2026);
+    return text;
 }
 
 } // namespace
@@ -219,15 +221,10 @@ public:
         switch (role) {
         case Qt::DisplayRole:
             if (drawnCharacters_ > 0)
-                return drawnText(row.text);
+                return shortened(row.text, drawnCharacters_);
             return ToQString(row.text);
-        case Qt::ToolTipRole: {
-            bool cut = false;
-            QString tip = textPrefix(row.text, kShownCharacters, &cut);
-            if (cut)
-                tip += QChar(0x2026);
-            return tip;
-        }
+        case Qt::ToolTipRole:
+            return shortened(row.text, kShownCharacters);
         case Qt::DecorationRole:
             if (row.picture)
                 return row.picture->icon();
@@ -319,7 +316,6 @@ public:
         Row gone = rows_.erase(size_t(at));
         unmarked_.removed(at);
         letGo(gone.text.capacity());
-        gone = Row();
         endRemoveRows();
     }
 
@@ -418,15 +414,6 @@ private:
     {
         static const QList<int> roles{Qt::DisplayRole, Qt::ToolTipRole};
         return roles;
-    }
-
-    QString drawnText(const String& bytes) const
-    {
-        bool cut = false;
-        QString text = textPrefix(bytes, drawnCharacters_, &cut);
-        if (cut)
-            text += QChar(0x2026);
-        return text;
     }
 
     // Nothing happens, and nothing is signalled, when the row already shows
