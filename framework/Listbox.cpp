@@ -2,6 +2,7 @@
 
 #include "Picture.h"
 #include "Properties.h"
+#include "UniformListView.h"
 
 #include <QAbstractListModel>
 #include <QCoreApplication>
@@ -620,7 +621,7 @@ QWidget* Listbox::createWidget()
     header->setHighlightSections(false);
     header->setFocusPolicy(Qt::NoFocus);
 
-    auto* view = new QListView(frame);
+    auto* view = new UniformListView(frame);
     view->setModel(model_.get());
     view->setItemDelegate(new ListboxDelegate(*model_, view));
     view->setUniformItemSizes(true);
