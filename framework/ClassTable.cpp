@@ -113,6 +113,7 @@ ClassTable* RuntimeNewClass(const ClassTable& super, std::string name, size_t me
     table->super = &super;
     table->instanceSize = super.instanceSize;
     table->uiObjects = super.uiObjects;
+    table->uiThread = super.uiThread;
     table->members.resize(memberCount);
     // Inherited events and properties come with the superclass; handlers don't.
     table->events = super.events;

@@ -71,6 +71,10 @@ public:
     // Objects that belong to the UI thread, whose references it counts
     // without atomic operations (see Object); subclasses inherit it.
     bool uiObjects = false;
+    // Classes whose operations belong to the UI thread (windows, controls,
+    // menus): on any other thread they raise ThreadAccessingUIException.
+    // Subclasses inherit it.
+    bool uiThread = false;
 
     std::vector<Operation> vtable;
     std::vector<Member> members;

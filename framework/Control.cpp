@@ -13,12 +13,31 @@
 
 namespace fw {
 
+const ClassTable& PaneChild_::ClassTable_()
+{
+    static const ClassTable* table = [] {
+        auto* t = new ClassTable;
+        t->name = "_PaneChild";
+        t->kind = ClassKind::Interface;
+        t->vtable = {
+            {"_SetWindow", "(w As Window)", nullptr},
+            {"Window", "() As Window", nullptr},
+            {"_Index", "() As Integer", nullptr},
+            {"_SetIndex", "(index As Integer)", nullptr},
+        };
+        return t;
+    }();
+    return *table;
+}
+
 const ClassTable& Control::ClassTable_()
 {
     static const ClassTable* table = [] {
         using T = PropertyType;
         auto* t = RuntimeNewClass(Object::ClassTable_(), "Control", 0, 0, 0);
         t->instanceSize = sizeof(Control);
+        t->uiThread = true;
+        t->interfaces = {&PaneChild_::ClassTable_()};
         t->properties = {
             Property<&Control::setName, &Control::name>("Name", T::String, "Control"),
             Property<&Control::SetIndex_, &Control::Index_>("Index", T::Integer, "Control"),
@@ -33,12 +52,12 @@ const ClassTable& Control::ClassTable_()
 
 Ref<fw::Window> Control::Window() const
 {
-    return window_.lock();
+    return onUiThread("Control.Window", window_).lock();
 }
 
 void Control::SetWindow_(fw::Window* window)
 {
-    window_ = WeakRef<fw::Window>(window);
+    change("Control._SetWindow", window_, WeakRef<fw::Window>(window));
 }
 
 const ClassTable& RectControl::ClassTable_()
@@ -112,13 +131,31 @@ void RectControl::Constructor()
         return;
     widget_ = createWidget();
     widget_->setAttribute(Qt::WA_DontShowOnScreen, false);
+    naturalFocus_ = focusWidget()->focusPolicy();
     applyGeometry();
     applyFont();
     widget_->setEnabled(enabled_);
     if (!helpTag_.empty())
         widget_->setToolTip(ToQString(helpTag_));
-    if (!tabStop_)
-        widget_->setFocusPolicy(Qt::NoFocus);
+    applyFocusPolicy();
+}
+
+QWidget* RectControl::focusWidget() const
+{
+    QWidget* w = widget_;
+    while (w && w->focusProxy())
+        w = w->focusProxy();
+    return w;
+}
+
+void RectControl::applyFocusPolicy()
+{
+    const Qt::FocusPolicy policy =
+        tabStop_ ? naturalFocus_ : (naturalFocus_ & Qt::ClickFocus ? Qt::ClickFocus : Qt::NoFocus);
+    // A widget that hands the focus on takes it as the one it hands it to:
+    // Qt's Tab chain moves and visits it as one with its inner widget.
+    for (QWidget* w = widget_; w; w = w->focusProxy())
+        w->setFocusPolicy(policy);
 }
 
 void RectControl::notConstructed(const char* operation) const
@@ -147,26 +184,22 @@ void RectControl::applyGeometry()
 
 void RectControl::setLeft(int32_t v)
 {
-    left_ = v;
-    applyGeometry();
+    change("RectControl.Left", left_, v, [this] { applyGeometry(); });
 }
 
 void RectControl::setTop(int32_t v)
 {
-    top_ = v;
-    applyGeometry();
+    change("RectControl.Top", top_, v, [this] { applyGeometry(); });
 }
 
 void RectControl::setWidth(int32_t v)
 {
-    width_ = v;
-    applyGeometry();
+    change("RectControl.Width", width_, v, [this] { applyGeometry(); });
 }
 
 void RectControl::setHeight(int32_t v)
 {
-    height_ = v;
-    applyGeometry();
+    change("RectControl.Height", height_, v, [this] { applyGeometry(); });
 }
 
 namespace {
@@ -195,69 +228,70 @@ void RectControl::windowResized(int dw, int dh)
 
 void RectControl::setTabIndex(int32_t v)
 {
-    tabIndex_ = v;
-    if (Ref<fw::Window> w = Window())
-        w->updateTabOrder();
+    change("RectControl.TabIndex", tabIndex_, v, [this] { tabOrderChanged(); });
 }
 
 void RectControl::setTabStop(bool on)
 {
-    tabStop_ = on;
-    if (widget_)
-        widget_->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+    change("RectControl.TabStop", tabStop_, on, [this] {
+        applyFocusPolicy();
+        tabOrderChanged();
+    });
+}
+
+void RectControl::tabOrderChanged()
+{
     if (Ref<fw::Window> w = Window())
         w->updateTabOrder();
 }
 
 void RectControl::setVisible(bool on)
 {
-    visible_ = on;
-    if (widget_ && widget_->parent())
-        widget_->setVisible(on);
+    change("RectControl.Visible", visible_, on, [this, on] {
+        if (widget_ && widget_->parent())
+            widget_->setVisible(on);
+    });
 }
 
 void RectControl::setEnabled(bool on)
 {
-    enabled_ = on;
-    if (widget_)
-        widget_->setEnabled(on);
+    change("RectControl.Enabled", enabled_, on, [this, on] {
+        if (widget_)
+            widget_->setEnabled(on);
+    });
 }
 
 void RectControl::setHelpTag(const String& text)
 {
-    helpTag_ = text;
-    if (widget_)
-        widget_->setToolTip(ToQString(text));
+    change("RectControl.HelpTag", helpTag_, text, [this] {
+        if (widget_)
+            widget_->setToolTip(ToQString(helpTag_));
+    });
 }
 
 void RectControl::setTextFont(const String& family)
 {
-    textFont_ = family;
-    applyFont();
+    change("RectControl.TextFont", textFont_, family, [this] { applyFont(); });
 }
 
 void RectControl::setTextSize(float points)
 {
-    textSize_ = points;
-    applyFont();
+    change("RectControl.TextSize", textSize_, points, [this] { applyFont(); });
 }
 
 void RectControl::setBold(bool on)
 {
-    bold_ = on;
-    applyFont();
+    change("RectControl.Bold", bold_, on, [this] { applyFont(); });
 }
 
 void RectControl::setItalic(bool on)
 {
-    italic_ = on;
-    applyFont();
+    change("RectControl.Italic", italic_, on, [this] { applyFont(); });
 }
 
 void RectControl::setUnderline(bool on)
 {
-    underline_ = on;
-    applyFont();
+    change("RectControl.Underline", underline_, on, [this] { applyFont(); });
 }
 
 QFont RectControl::font() const

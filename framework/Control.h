@@ -12,32 +12,58 @@ namespace fw {
 
 class Window;
 
-// Something placed on a window: it knows its owning window (weakly) and its
-// index in a control array.
-class PaneChild {
+// The interface of what is placed on a window: it knows its owning window
+// (weakly) and its index in a control array.
+class PaneChild_ {
 public:
-    virtual ~PaneChild() = default;
+    // The interface's class table, which the classes that implement it list.
+    static const ClassTable& ClassTable_();
+
+    virtual ~PaneChild_() = default;
     virtual void SetWindow_(Window* window) = 0;
     virtual Ref<fw::Window> Window() const = 0;
     virtual int32_t Index_() const = 0;
     virtual void SetIndex_(int32_t index) = 0;
 };
 
-// Base of the window's controls.
-class Control : public Object, public EventSource, public PaneChild {
+// Base of the window's controls. Their operations belong to the UI thread:
+// on any other one they raise ThreadAccessingUIException and touch nothing.
+class Control : public Object, public EventSource, public PaneChild_ {
 public:
     static const ClassTable& ClassTable_();
 
     void SetWindow_(fw::Window* window) override;
     Ref<fw::Window> Window() const override;
-    int32_t Index_() const override { return index_; }
-    void SetIndex_(int32_t index) override { index_ = index; }
+    int32_t Index_() const override { return onUiThread("Control.Index", index_); }
+    void SetIndex_(int32_t index) override { change("Control.Index", index_, index); }
 
-    const String& name() const { return name_; }
-    void setName(const String& name) { name_ = name; }
+    const String& name() const { return onUiThread("Control.Name", name_); }
+    void setName(const String& name) { change("Control.Name", name_, name); }
 
 protected:
     Object& eventSender() override { return *this; }
+
+    // Every property of a control is read and changed through these two, so
+    // that the thread is checked before anything is read or touched.
+    template <class T>
+    const T& onUiThread(const char* operation, const T& field) const
+    {
+        CheckUIThread(operation);
+        return field;
+    }
+    template <class T>
+    void change(const char* operation, T& field, const T& value)
+    {
+        CheckUIThread(operation);
+        field = value;
+    }
+    // Sets the field, then lets `show` bring the widget in line.
+    template <class T, class Show>
+    void change(const char* operation, T& field, const T& value, Show show)
+    {
+        change(operation, field, value);
+        show();
+    }
 
 private:
     WeakRef<fw::Window> window_;
@@ -58,45 +84,51 @@ public:
 
     // Place and size in the window's coordinates; the control keeps them as
     // the window's locks move it.
-    int32_t left() const { return left_; }
-    int32_t top() const { return top_; }
-    int32_t width() const { return width_; }
-    int32_t height() const { return height_; }
+    int32_t left() const { return onUiThread("RectControl.Left", left_); }
+    int32_t top() const { return onUiThread("RectControl.Top", top_); }
+    int32_t width() const { return onUiThread("RectControl.Width", width_); }
+    int32_t height() const { return onUiThread("RectControl.Height", height_); }
     void setLeft(int32_t v);
     void setTop(int32_t v);
     void setWidth(int32_t v);
     void setHeight(int32_t v);
 
-    bool lockLeft() const { return lockLeft_; }
-    bool lockTop() const { return lockTop_; }
-    bool lockRight() const { return lockRight_; }
-    bool lockBottom() const { return lockBottom_; }
-    void setLockLeft(bool on) { lockLeft_ = on; }
-    void setLockTop(bool on) { lockTop_ = on; }
-    void setLockRight(bool on) { lockRight_ = on; }
-    void setLockBottom(bool on) { lockBottom_ = on; }
+    bool lockLeft() const { return onUiThread("RectControl.LockLeft", lockLeft_); }
+    bool lockTop() const { return onUiThread("RectControl.LockTop", lockTop_); }
+    bool lockRight() const { return onUiThread("RectControl.LockRight", lockRight_); }
+    bool lockBottom() const { return onUiThread("RectControl.LockBottom", lockBottom_); }
+    void setLockLeft(bool on) { change("RectControl.LockLeft", lockLeft_, on); }
+    void setLockTop(bool on) { change("RectControl.LockTop", lockTop_, on); }
+    void setLockRight(bool on) { change("RectControl.LockRight", lockRight_, on); }
+    void setLockBottom(bool on) { change("RectControl.LockBottom", lockBottom_, on); }
     // Moves and stretches the control as its locks say when its window's
     // content grows by (dw, dh).
     void windowResized(int dw, int dh);
 
-    int32_t tabIndex() const { return tabIndex_; }
-    bool tabStop() const { return tabStop_; }
+    // TabStop false takes the control out of the Tab key's round only: a
+    // control that takes the focus on a click still does.
+    int32_t tabIndex() const { return onUiThread("RectControl.TabIndex", tabIndex_); }
+    bool tabStop() const { return onUiThread("RectControl.TabStop", tabStop_); }
     void setTabIndex(int32_t v);
     void setTabStop(bool on);
+    // The widget that really takes the keyboard focus for the control (the
+    // one its widget hands the focus on to, if it does), nil before
+    // Constructor.
+    QWidget* focusWidget() const;
 
-    bool visible() const { return visible_; }
+    bool visible() const { return onUiThread("RectControl.Visible", visible_); }
     void setVisible(bool on);
-    bool enabled() const { return enabled_; }
+    bool enabled() const { return onUiThread("RectControl.Enabled", enabled_); }
     void setEnabled(bool on);
-    const String& helpTag() const { return helpTag_; }
+    const String& helpTag() const { return onUiThread("RectControl.HelpTag", helpTag_); }
     void setHelpTag(const String& text);
 
     // Fonts, for the kinds of control that declare them.
-    const String& textFont() const { return textFont_; }
-    float textSize() const { return textSize_; }
-    bool bold() const { return bold_; }
-    bool italic() const { return italic_; }
-    bool underline() const { return underline_; }
+    const String& textFont() const { return onUiThread("RectControl.TextFont", textFont_); }
+    float textSize() const { return onUiThread("RectControl.TextSize", textSize_); }
+    bool bold() const { return onUiThread("RectControl.Bold", bold_); }
+    bool italic() const { return onUiThread("RectControl.Italic", italic_); }
+    bool underline() const { return onUiThread("RectControl.Underline", underline_); }
     void setTextFont(const String& family);
     void setTextSize(float points);
     void setBold(bool on);
@@ -132,8 +164,12 @@ protected:
 private:
     [[noreturn]] void notConstructed(const char* operation) const;
     void applyGeometry();
+    void applyFocusPolicy();
+    void tabOrderChanged();
 
     QPointer<QWidget> widget_;
+    // The focus the widget takes by its kind, TabStop aside.
+    Qt::FocusPolicy naturalFocus_ = Qt::NoFocus;
     int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool lockLeft_ = true, lockTop_ = true, lockRight_ = false, lockBottom_ = false;
     int32_t tabIndex_ = 0;

@@ -111,6 +111,7 @@ ClassTable* menuItemTable(const ClassTable& super, const char* name, size_t size
     auto* t = RuntimeNewClass(super, name, 0, 0, 0);
     t->instanceSize = size;
     t->allocate = allocate;
+    t->uiThread = true;
     return t;
 }
 
@@ -273,6 +274,12 @@ QMenu* MenuItem::menu()
     return menu_;
 }
 
+void MenuItem::setName(const String& name)
+{
+    CheckUIThread("MenuItem.Name");
+    name_ = name;
+}
+
 void MenuItem::setText(const String& text)
 {
     CheckUIThread("MenuItem.Text");
@@ -342,6 +349,7 @@ void MenuItem::Append(const Ref<MenuItem>& item)
 
 Ref<MenuItem> MenuItem::Child(const String& name) const
 {
+    CheckUIThread("MenuItem.Child");
     for (const Ref<MenuItem>& child : children_) {
         if (child->name_ == name)
             return child;
@@ -351,10 +359,16 @@ Ref<MenuItem> MenuItem::Child(const String& name) const
 
 Ref<MenuItem> MenuItem::Lookup_(const String& name) const
 {
+    CheckUIThread("MenuItem._Lookup");
+    return findBelow(name);
+}
+
+Ref<MenuItem> MenuItem::findBelow(const String& name) const
+{
     for (const Ref<MenuItem>& child : children_) {
         if (child->name_ == name)
             return child;
-        if (Ref<MenuItem> found = child->Lookup_(name))
+        if (Ref<MenuItem> found = child->findBelow(name))
             return found;
     }
     return nullptr;
@@ -362,6 +376,7 @@ Ref<MenuItem> MenuItem::Lookup_(const String& name) const
 
 Ref<MenuItem> MenuItem::Item(int index) const
 {
+    CheckUIThread("MenuItem.Item");
     if (index < 0 || size_t(index) >= children_.size())
         throw OutOfBoundsException("OutOfBoundsException: menu item " + std::to_string(index) + " of " +
                                    std::to_string(children_.size()));

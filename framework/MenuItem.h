@@ -16,26 +16,31 @@ class QWidget;
 namespace fw {
 
 // One entry of a menu; an entry with children is a menu of its own. Usable
-// right after allocation: no constructor of the class has to run first.
+// right after allocation: no constructor of the class has to run first. Its
+// operations belong to the UI thread: on any other thread they raise
+// ThreadAccessingUIException and touch nothing.
 class MenuItem : public Object {
 public:
     static const ClassTable& ClassTable_();
     MenuItem();
     ~MenuItem() override;
 
-    void Constructor() { }
+    void Constructor() { CheckUIThread("MenuItem.Constructor"); }
 
-    void setName(const String& name) { name_ = name; }
-    const String& name() const { return name_; }
+    void setName(const String& name);
+    const String& name() const { return onUiThread("MenuItem.Name", name_); }
     void setText(const String& text);
-    const String& text() const { return text_; }
+    const String& text() const { return onUiThread("MenuItem.Text", text_); }
     void setAutoEnable(bool on);
-    bool autoEnable() const { return autoEnable_; }
+    bool autoEnable() const { return onUiThread("MenuItem.AutoEnable", autoEnable_); }
     void setVisible(bool on);
-    bool visible() const { return visible_; }
+    bool visible() const { return onUiThread("MenuItem.Visible", visible_); }
     // The framework's notation, "Cmd+X": the command key (Ctrl here) and X.
     void setKeyboardShortcut(const String& shortcut);
-    const std::optional<String>& keyboardShortcut() const { return shortcut_; }
+    const std::optional<String>& keyboardShortcut() const
+    {
+        return onUiThread("MenuItem.KeyboardShortcut", shortcut_);
+    }
     bool enabled() const;
 
     void Append(const Ref<MenuItem>& item);
@@ -43,7 +48,7 @@ public:
     Ref<MenuItem> Child(const String& name) const;
     // The item of that name anywhere below this one, or nil.
     Ref<MenuItem> Lookup_(const String& name) const;
-    int Count() const { return int(children_.size()); }
+    int Count() const { return int(onUiThread("MenuItem.Count", children_).size()); }
     Ref<MenuItem> Item(int index) const;
 
     bool isSeparator() const { return text_ == "-"; }
@@ -60,6 +65,14 @@ protected:
     void updateEnabledChildren();
 
 private:
+    template <class T>
+    static const T& onUiThread(const char* operation, const T& field)
+    {
+        CheckUIThread(operation);
+        return field;
+    }
+    Ref<MenuItem> findBelow(const String& name) const;
+
     String name_;
     String text_;
     std::optional<String> shortcut_;

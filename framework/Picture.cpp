@@ -5,8 +5,8 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImage>
 #include <QPixmap>
+#include <QThread>
 
 #include <atomic>
 
@@ -15,6 +15,12 @@ namespace fw {
 namespace {
 
 std::atomic<int> loadCount{0};
+
+bool onGuiThread()
+{
+    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread();
+}
 
 } // namespace
 
@@ -30,14 +36,19 @@ const ClassTable& Picture::ClassTable_()
     return *table;
 }
 
+Picture::~Picture()
+{
+    // A pixmap goes on the thread it was made on.
+    if (!icon_.isNull() && !onGuiThread()) {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [icon = std::move(icon_)] {}, Qt::QueuedConnection);
+    }
+}
+
 Ref<Picture> Picture::OpenFromApp_(const String& name)
 {
     loadCount.fetch_add(1, std::memory_order_relaxed);
-    CheckUIThread("Picture._OpenFromApp");
-    // A pixmap needs the GUI application.
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return nullptr;
-
     const QString base = QStringLiteral(":/") + ToQString(name);
     for (const QString& path : {base + QStringLiteral(".png"), base}) {
         if (!QFileInfo(path).isFile())
@@ -46,8 +57,7 @@ Ref<Picture> Picture::OpenFromApp_(const String& name)
         if (!image.load(path) || image.isNull())
             return nullptr;
         Ref<Picture> picture = New<Picture>();
-        picture->size_ = image.size();
-        picture->icon_ = QIcon(QPixmap::fromImage(image));
+        picture->image_ = std::move(image);
         return picture;
     }
     return nullptr;
@@ -55,12 +65,23 @@ Ref<Picture> Picture::OpenFromApp_(const String& name)
 
 int32_t Picture::Width() const
 {
-    return size_.width();
+    return image_.width();
 }
 
 int32_t Picture::Height() const
 {
-    return size_.height();
+    return image_.height();
+}
+
+const QIcon& Picture::icon() const
+{
+    // Called by views while they paint: it raises nothing.
+    static const QIcon none;
+    if (!onGuiThread())
+        return none;
+    if (icon_.isNull())
+        icon_ = QIcon(QPixmap::fromImage(image_));
+    return icon_;
 }
 
 int PictureLoadCount()

@@ -3,28 +3,33 @@
 #include "Variant.h"
 
 #include <QIcon>
-#include <QSize>
+#include <QImage>
 
 namespace fw {
 
-// An image; rows of a list show one.
+// An image; rows of a list show one. Its operations work on any thread: the
+// image is read anywhere, and the form Qt draws, which belongs to the UI
+// thread, is made there when it is first asked for.
 class Picture : public Object {
 public:
     static const ClassTable& ClassTable_();
+    ~Picture() override;
 
     // The picture of that name among the application's Qt resources: the
     // first that exists of ":/<name>.png" and ":/<name>". Nil when neither
-    // exists or the one found can't be read as an image. UI thread only (the
-    // picture becomes a QPixmap): elsewhere ThreadAccessingUIException.
+    // exists or the one found can't be read as an image.
     static Ref<Picture> OpenFromApp_(const String& name);
 
     int32_t Width() const;
     int32_t Height() const;
-    const QIcon& icon() const { return icon_; }
+
+    // Qt side, for the views that draw the picture: made on first use. UI
+    // thread only; elsewhere, or without a GUI application, a null icon.
+    const QIcon& icon() const;
 
 private:
-    QIcon icon_;
-    QSize size_;
+    QImage image_;
+    mutable QIcon icon_;
 };
 
 // Test seam: counts the loads OpenFromApp_ has attempted.

@@ -164,8 +164,10 @@ void readList(const ClassTable& table, std::string_view list,
 
 void SetProperties_(Object& object, std::string_view list)
 {
-    // The setters check the thread where their class asks for it (the
-    // socket's don't), so the reader itself makes no check.
+    // A window's or a control's list is applied on the UI thread or not at
+    // all; a socket's anywhere.
+    if (object.classTable().uiThread)
+        CheckUIThread("_SetProperties");
     readList(object.classTable(), list,
              [&object](const PropertyDecl& property, std::string_view, Variant value) {
                  property.set(object, property, value);

@@ -1,8 +1,9 @@
 #include "Separator.h"
 
-#include <QFocusEvent>
 #include <QFrame>
+#include <QPainter>
 #include <QResizeEvent>
+#include <QStyleOptionFocusRect>
 
 namespace fw {
 
@@ -29,15 +30,17 @@ protected:
         orient(event->size());
         QFrame::resizeEvent(event);
     }
-    // A rule is no stop for the Tab key, whatever its TabStop says: focus
-    // passes on in the direction it came from.
-    void focusInEvent(QFocusEvent* event) override
+    // A rule draws nothing of its own to show the focus: the focus frame
+    // shows where the Tab key has brought it.
+    void paintEvent(QPaintEvent* event) override
     {
-        QFrame::focusInEvent(event);
-        if (event->reason() == Qt::TabFocusReason)
-            focusNextPrevChild(true);
-        else if (event->reason() == Qt::BacktabFocusReason)
-            focusNextPrevChild(false);
+        QFrame::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        QPainter painter(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
     }
 };
 
@@ -57,7 +60,9 @@ const ClassTable& Separator::ClassTable_()
 QWidget* Separator::createWidget()
 {
     auto* frame = new SeparatorFrame(QSize(width(), height()));
-    frame->setFocusPolicy(Qt::NoFocus);
+    // A rule is a stop for the Tab key where its TabStop says so, but a
+    // click on it leaves the focus where it is.
+    frame->setFocusPolicy(Qt::TabFocus);
     return frame;
 }
 

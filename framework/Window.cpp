@@ -322,6 +322,7 @@ const ClassTable& Window::ClassTable_()
     static const ClassTable* table = [] {
         auto* t = RuntimeNewClass(Object::ClassTable_(), "Window", 0, 0, 0);
         t->instanceSize = sizeof(Window);
+        t->uiThread = true;
         t->allocate = []() -> Object* { return new Window; };
         for (const WindowOperation& op : kOperations)
             t->vtable.push_back({op.name, op.declaration, invokerFor(op.name)});
@@ -405,7 +406,7 @@ void Window::AddControl_(const String& name, const Ref<Object>& control)
     CheckUIThread("Window._AddControl");
     NotNil(control, "the control to add");
     ensureWidget("Window._AddControl");
-    if (auto* child = dynamic_cast<PaneChild*>(control.get()))
+    if (auto* child = dynamic_cast<PaneChild_*>(control.get()))
         child->SetWindow_(this);
     if (auto* rect = dynamic_cast<RectControl*>(control.get())) {
         rect->setName(name);
@@ -463,6 +464,7 @@ void Window::setTitle(const String& title)
 
 String Window::title() const
 {
+    CheckUIThread("Window.Title");
     return widget_ ? FromQString(widget_->windowTitle()) : String();
 }
 
@@ -478,11 +480,13 @@ void Window::setMenuBar(const Ref<MenuBar>& bar)
 
 int32_t Window::width() const
 {
+    CheckUIThread("Window.Width");
     return content_ && constructed_ ? content_->width() : requestedSize_.width();
 }
 
 int32_t Window::height() const
 {
+    CheckUIThread("Window.Height");
     return content_ && constructed_ ? content_->height() : requestedSize_.height();
 }
 
@@ -530,24 +534,28 @@ void Window::contentSizeRequested()
 
 void Window::setMinWidth(int32_t w)
 {
+    ensureWidget("Window.MinWidth");
     minSize_.setWidth(std::clamp(w, 0, QWIDGETSIZE_MAX));
     applySizeLimits();
 }
 
 void Window::setMinHeight(int32_t h)
 {
+    ensureWidget("Window.MinHeight");
     minSize_.setHeight(std::clamp(h, 0, QWIDGETSIZE_MAX));
     applySizeLimits();
 }
 
 void Window::setMaxWidth(int32_t w)
 {
+    ensureWidget("Window.MaxWidth");
     maxSize_.setWidth(std::clamp(w, 0, QWIDGETSIZE_MAX));
     applySizeLimits();
 }
 
 void Window::setMaxHeight(int32_t h)
 {
+    ensureWidget("Window.MaxHeight");
     maxSize_.setHeight(std::clamp(h, 0, QWIDGETSIZE_MAX));
     applySizeLimits();
 }
@@ -566,11 +574,13 @@ void Window::applySizeLimits()
 
 int32_t Window::left() const
 {
+    CheckUIThread("Window.Left");
     return widget_ ? widget_->x() : 0;
 }
 
 int32_t Window::top() const
 {
+    CheckUIThread("Window.Top");
     return widget_ ? widget_->y() : 0;
 }
 
@@ -735,10 +745,13 @@ bool Window::keyPressed(int key)
 
 void Window::updateTabOrder()
 {
+    // Only controls whose widgets take the focus by Tab: Qt ignores a pair in
+    // which one doesn't, which would break the chain there.
     std::vector<RectControl*> chain;
     for (const auto& [name, control] : controls_) {
         auto* rect = dynamic_cast<RectControl*>(control.get());
-        if (rect && rect->widget() && rect->tabStop())
+        if (rect && rect->tabStop() && rect->focusWidget() &&
+            (rect->focusWidget()->focusPolicy() & Qt::TabFocus))
             chain.push_back(rect);
     }
     std::stable_sort(chain.begin(), chain.end(),

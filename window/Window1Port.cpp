@@ -20,6 +20,14 @@ constexpr double kHighestPort = 65535.0;
 constexpr const char* kPortRangeMessage = "Sorry, you can only use port 1024-65535";
 constexpr const char* kHeading = "Received UDP datagrams on port ";
 
+// Names in the heading the port read back from the socket.
+void NameThePort(Window1& window)
+{
+    fw::Ref<fw::Label> heading = window.Label3();
+    const int32_t port = fw::NotNil(window.UDPSock1(), "UDPSock1").Port();
+    fw::NotNil(heading, "Label3").setText(kHeading + fw::Str(port));
+}
+
 } // namespace
 
 void Window1::Event_Open()
@@ -32,9 +40,7 @@ void Window1::Event_Open()
     fw::NotNil(UDPSock1(), "UDPSock1").setPort(kDefaultPort);
     fw::NotNil(UDPSock1(), "UDPSock1").Connect();
 
-    fw::Ref<fw::Label> heading = Label3();
-    const int32_t port = fw::NotNil(UDPSock1(), "UDPSock1").Port();
-    fw::NotNil(heading, "Label3").setText(kHeading + fw::Str(port));
+    NameThePort(*this);
 }
 
 void Window1::ComboBox1_TextChanged(fw::ComboBox& sender)
@@ -65,15 +71,16 @@ void Window1::PortRebind(fw::ComboBox& box)
     fw::NotNil(UDPSock1(), "UDPSock1").setPort(fw::DoubleToInteger(fw::Val(box.Text())));
     fw::NotNil(UDPSock1(), "UDPSock1").Connect();
 
-    fw::Ref<fw::Label> heading = Label3();
-    const int32_t port = fw::NotNil(UDPSock1(), "UDPSock1").Port();
-    fw::NotNil(heading, "Label3").setText(kHeading + fw::Str(port));
+    NameThePort(*this);
 }
 
 void Window1::PushButton1_Action(fw::PushButton&)
 {
-    if (!fw::NotNil(UDPSock1(), "UDPSock1").IsConnected())
+    // A bind here names its port too: after a failed one the heading said 0.
+    if (!fw::NotNil(UDPSock1(), "UDPSock1").IsConnected()) {
         fw::NotNil(UDPSock1(), "UDPSock1").Connect();
+        NameThePort(*this);
+    }
 
     const fw::String address =
         fw::NotNil(TextField1(), "TextField1").Text() + ":" + fw::NotNil(ComboBox1(), "ComboBox1").Text();

@@ -9,6 +9,7 @@ const fw::ClassTable& wrapper_UDPSock1_::ClassTable_()
     static const fw::ClassTable* table = [] {
         fw::ClassTable* t = fw::RuntimeNewClass(fw::UDPSocket::ClassTable_(), "_wrapper_UDPSock1", 0, 0, 0);
         t->instanceSize = sizeof(wrapper_UDPSock1_);
+        t->interfaces = {&fw::PaneChild_::ClassTable_()};
         t->allocate = []() -> fw::Object* { return new wrapper_UDPSock1_; };
         return t;
     }();

@@ -6,7 +6,7 @@
 namespace orvandel {
 
 // The window's socket: a UDPSocket that knows the window it is placed on.
-class wrapper_UDPSock1_ : public fw::UDPSocket, public fw::PaneChild {
+class wrapper_UDPSock1_ : public fw::UDPSocket, public fw::PaneChild_ {
 public:
     static const fw::ClassTable& ClassTable_();
 

@@ -59,18 +59,32 @@ TEST(FwPicture, LoadCountCountsEveryAttempt)
     EXPECT_EQ(fw::PictureLoadCount(), before + 3);
 }
 
-TEST(FwPicture, OffTheUiThreadRaisesThreadAccessingUIException)
+TEST(FwPicture, OpensOnAnyThreadAndIsDrawnOnTheUiThread)
 {
+    fw::Ref<fw::Picture> picture;
+    fw::Ref<fw::Picture> missing;
     bool raised = false;
+    bool iconOffTheUiThread = true;
     std::thread worker([&] {
         try {
-            fw::Picture::OpenFromApp_("sample_16x16");
-        } catch (const fw::ThreadAccessingUIException&) {
+            picture = fw::Picture::OpenFromApp_("sample_16x16");
+            missing = fw::Picture::OpenFromApp_("no_such_picture");
+            if (picture)
+                iconOffTheUiThread = !picture->icon().isNull();
+        } catch (const fw::RuntimeException&) {
             raised = true;
         }
     });
     worker.join();
-    EXPECT_TRUE(raised);
+    EXPECT_FALSE(raised);
+    ASSERT_TRUE(picture);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(picture->Width(), 16);
+    EXPECT_EQ(picture->Height(), 16);
+    // No pixmap is made off the UI thread; on it, the picture draws.
+    EXPECT_FALSE(iconOffTheUiThread);
+    EXPECT_FALSE(picture->icon().isNull());
+    EXPECT_EQ(picture->icon().pixmap(16, 16).size(), QSize(16, 16));
 }
 
 } // namespace

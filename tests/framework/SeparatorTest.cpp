@@ -4,11 +4,14 @@
 
 #include "framework/PropertyList.h"
 #include "framework/Separator.h"
+#include "framework/TextField.h"
 #include "framework/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFrame>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
 
@@ -73,4 +76,47 @@ TEST_F(FwButtonsTest, SeparatorIsVerticalWhenTallerThanWide)
     QCoreApplication::processEvents();
     EXPECT_EQ(vertical->height(), 413 + 160);
     EXPECT_EQ(shape(vertical), QFrame::VLine);
+}
+
+TEST_F(FwButtonsTest, SeparatorTakesTheFocusByTabButNeverByAClick)
+{
+    auto field = fw::New<fw::TextField>();
+    field->Constructor();
+    fw::SetProperties_(*field, fw::PropertyListWriter()
+                                   .integer("Left", 20)
+                                   .integer("Top", 20)
+                                   .integer("Width", 162)
+                                   .integer("Height", 24)
+                                   .integer("TabIndex", 1)
+                                   .boolean("TabStop", true)
+                                   .bytes());
+    auto rule = fw::New<fw::Separator>();
+    rule->Constructor();
+    fw::SetProperties_(*rule, fw::PropertyListWriter()
+                                  .integer("Left", 20)
+                                  .integer("Top", 60)
+                                  .integer("Width", 162)
+                                  .integer("Height", 4)
+                                  .integer("TabIndex", 2)
+                                  .boolean("TabStop", true)
+                                  .bytes());
+    auto w = window();
+    w->AddControl_("TextField1", field);
+    w->AddControl_("Separator1", rule);
+    w->updateTabOrder();
+    w->Show();
+    w->widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w->widget()));
+    field->lineEdit()->setFocus();
+    ASSERT_TRUE(field->lineEdit()->hasFocus());
+
+    // A click on the rule leaves the focus in the field, where typing goes on.
+    QTest::mouseClick(rule->widget(), Qt::LeftButton, {}, QPoint(80, 2));
+    EXPECT_TRUE(field->lineEdit()->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), "ab");
+    EXPECT_EQ(field->Text(), "ab");
+
+    // Tab, as its TabStop says, moves the focus on to the rule.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(rule->widget()->hasFocus());
 }

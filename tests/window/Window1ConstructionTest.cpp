@@ -15,9 +15,12 @@
 #include "framework/TextField.h"
 #include "framework/UDPSocket.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QTest>
 #include <QWidget>
+
+#include <set>
 
 namespace {
 
@@ -44,6 +47,18 @@ void expectListApplied(const fw::Object& object, const std::string& list)
         const fw::Variant actual = e.property->get(object, *e.property);
         EXPECT_EQ(actual.toString(), e.value.toString()) << object.classTable().name << "." << e.name;
     }
+}
+
+// The name of the control whose widget holds the keyboard focus, "" for none.
+std::string focusedControl(const fw::Window& window)
+{
+    QWidget* focus = QApplication::focusWidget();
+    for (int i = 0; focus && i < window.ControlCount(); ++i) {
+        auto* rect = dynamic_cast<fw::RectControl*>(window.controlAt(i).get());
+        if (rect && (rect->widget() == focus || rect->widget()->isAncestorOf(focus)))
+            return window.controlName(i);
+    }
+    return "";
 }
 
 } // namespace
@@ -167,4 +182,45 @@ TEST_F(Construction, refusesToShrinkBelowItsLimits)
     QTest::qWait(0);
     EXPECT_GE(window->content()->width(), 600);
     EXPECT_GE(window->content()->height(), 440);
+}
+
+TEST_F(Construction, tabVisitsTheControlsInTheirDesignedTabOrder)
+{
+    // From the Send button on, by TabIndex: the controls whose TabStop is true,
+    // the labels having none. Controls of one TabIndex may come in either order.
+    const std::vector<std::set<std::string>> expected = {
+        {"TextField1"}, // 2
+        {"ComboBox1"}, // 3
+        {"TextField4", "PushButton2"}, // 4, 4
+        {"TextField3"}, // 5
+        {"Listbox1"}, // 8
+        {"Separator1"}, // 11
+        {"Separator2"}, // 15
+        {"SelectedIP"}, // 16
+        {"PopupMenu1"}, // 18
+        {"PushButton1"}, // 1: round again
+    };
+    window->widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->widget()));
+    window->PushButton1()->widget()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focusedControl(*window), "PushButton1");
+
+    std::vector<std::string> visited;
+    size_t steps = 0;
+    for (const auto& group : expected)
+        steps += group.size();
+    for (size_t i = 0; i < steps; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(focusedControl(*window));
+    }
+
+    std::vector<std::set<std::string>> groups;
+    auto next = visited.begin();
+    for (const auto& group : expected) {
+        std::set<std::string> got;
+        for (size_t i = 0; i < group.size() && next != visited.end(); ++i)
+            got.insert(*next++);
+        groups.push_back(got);
+    }
+    EXPECT_EQ(groups, expected) << "visited: " << ::testing::PrintToString(visited);
 }

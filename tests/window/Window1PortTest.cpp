@@ -1,5 +1,5 @@
 // The title, the bound port, the port box and sending.
-#include "support/ProgramFixture.h"
+#include "ListeningFixture.h"
 
 #include "support/TestSupport.h"
 
@@ -157,6 +157,8 @@ TEST_F(PortTest, failedBindShowsPortZeroAndTheNextSendBindsAgain)
     window->PushButton1()->Push();
     EXPECT_TRUE(window->UDPSock1()->IsConnected());
     EXPECT_EQ(window->UDPSock1()->Port(), port);
+    // Bound at last, and the heading says where.
+    EXPECT_EQ(window->Label3()->Text(), heading(port));
 }
 
 TEST_F(PortTest, rebindToTheSamePortClosesAndBindsAgain)
@@ -165,6 +167,69 @@ TEST_F(PortTest, rebindToTheSamePortClosesAndBindsAgain)
     window->ComboBox1_Change(*window->ComboBox1());
     EXPECT_TRUE(window->UDPSock1()->IsConnected());
     EXPECT_EQ(window->UDPSock1()->Port(), port);
+}
+
+TEST_F(PortTest, changeOfTheChosenItemAloneRebindsAndNamesThePort)
+{
+    const quint16 port = moveToFreePort();
+    window->UDPSock1()->Close();
+    window->Label3()->setText("Received UDP datagrams");
+    messages.clear();
+
+    window->ComboBox1_Change(*window->ComboBox1());
+
+    EXPECT_TRUE(window->UDPSock1()->IsConnected());
+    EXPECT_EQ(window->UDPSock1()->Port(), port);
+    EXPECT_EQ(window->Label3()->Text(), heading(port));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PortTest, theBoxIsCorrectedBeforeTheMessageShows)
+{
+    moveToFreePort();
+    struct Case {
+        const char* typed;
+        const char* corrected;
+    };
+    for (const Case& c : {Case{"1023", "1024"}, Case{"65536", "65535"}}) {
+        SCOPED_TRACE(c.typed);
+        std::vector<std::string> boxWhileShown;
+        fw::SetMsgBoxResponder(
+            [&](const fw::String&) { boxWhileShown.push_back(window->ComboBox1()->Text()); });
+        window->ComboBox1()->setText(c.typed);
+        EXPECT_EQ(boxWhileShown, std::vector<std::string>{c.corrected});
+    }
+}
+
+// A datagram that waits on the socket when the port is bound again is gone
+// with the old socket; one that waits when Send finds the socket bound is not.
+using PortRebindTest = ListeningTest;
+
+TEST_F(PortRebindTest, rebindToTheSamePortDropsWhatWaitedOnTheOldSocket)
+{
+    UdpPeer peer;
+    ASSERT_TRUE(peer.sendTo(port, "before the rebind"));
+    window->ComboBox1_Change(*window->ComboBox1());
+    ASSERT_EQ(window->UDPSock1()->Port(), port);
+
+    deliver(peer, "after the rebind");
+    EXPECT_EQ(handled, 1);
+    ASSERT_EQ(log().ListCount(), 1);
+    EXPECT_TRUE(log().List(0).ends_with(" --> after the rebind"));
+}
+
+TEST_F(PortRebindTest, sendOnABoundSocketKeepsWhatWaitsOnIt)
+{
+    UdpPeer peer;
+    ASSERT_TRUE(peer.sendTo(port, "waiting"));
+    // Sent to the window's own port: it comes back to the window.
+    window->TextField1()->setText("127.0.0.1");
+    window->TextField4()->setText("sent");
+    window->PushButton1()->Push();
+
+    ASSERT_TRUE(WaitFor([&] { return log().ListCount() > 0 && log().List(0).ends_with(" --> sent"); }));
+    ASSERT_EQ(log().ListCount(), 2);
+    EXPECT_TRUE(log().List(1).ends_with(" --> waiting"));
 }
 
 struct SendCase {

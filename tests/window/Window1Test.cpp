@@ -1,6 +1,8 @@
 // The shape Window1 registers: name, operations, members, events.
 #include "support/ProgramFixture.h"
 
+#include "window/WrapperUDPSock1.h"
+
 #include "framework/Label.h"
 
 namespace {
@@ -101,6 +103,22 @@ TEST(Window1Class, hooksOnlyCreateControlsLayoutAndOpen)
     }
 }
 
+TEST(WrapperUDPSock1Class, isASocketThatListsThePaneChildInterface)
+{
+    const fw::ClassTable& t = orvandel::wrapper_UDPSock1_::ClassTable_();
+    EXPECT_EQ(t.name, "_wrapper_UDPSock1");
+    EXPECT_EQ(t.super, &fw::UDPSocket::ClassTable_());
+    ASSERT_EQ(t.interfaces.size(), 1u);
+    const fw::ClassTable& pane = *t.interfaces[0];
+    EXPECT_EQ(pane.name, "_PaneChild");
+    EXPECT_EQ(pane.kind, fw::ClassKind::Interface);
+    std::vector<std::string> operations;
+    for (const fw::Operation& op : pane.vtable)
+        operations.push_back(op.name);
+    EXPECT_EQ(operations, (std::vector<std::string>{"_SetWindow", "Window", "_Index", "_SetIndex"}));
+    EXPECT_TRUE(t.derivesFrom(pane));
+}
+
 using Window1Accessor = ProgramTest;
 
 TEST_F(Window1Accessor, secondCallGivesTheSameWindowAndRaisesNothing)
@@ -128,4 +146,11 @@ TEST_F(Window1Accessor, menuItemAccessorsFindTheirItems)
     EXPECT_EQ(window->EditSeparator2()->name(), "EditSeparator2");
     window->setMenuBar(nullptr);
     EXPECT_THROW(window->EditMenu(), fw::NilObjectException);
+}
+
+TEST_F(Window1Accessor, socketKnowsTheWindowItIsPlacedOn)
+{
+    auto* socket = dynamic_cast<fw::PaneChild_*>(window->ControlByName_("UDPSock1").get());
+    ASSERT_TRUE(socket);
+    EXPECT_EQ(socket->Window(), fw::Ref<fw::Window>(window));
 }

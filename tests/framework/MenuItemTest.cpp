@@ -1,0 +1,122 @@
+// MenuItem: its operations belong to the UI thread.
+
+#include "framework/MenuItem.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+// What a menu and its Qt side show and hold, to tell whether an operation
+// touched them.
+struct Snapshot {
+    std::string name, text;
+    bool autoEnable = false, visible = false;
+    std::optional<fw::String> shortcut;
+    int count = 0;
+    QString actionText;
+    bool actionVisible = false;
+    QKeySequence actionShortcut;
+    qsizetype menuActions = 0;
+
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshot(fw::MenuItem& m)
+{
+    return {m.name(),
+            m.text(),
+            m.autoEnable(),
+            m.visible(),
+            m.keyboardShortcut(),
+            m.Count(),
+            m.action()->text(),
+            m.action()->isVisible(),
+            m.action()->shortcut(),
+            m.menu()->actions().size()};
+}
+
+struct OffThreadCase {
+    const char* name;
+    std::function<void(fw::MenuItem&)> operation;
+    bool changes = true; // on the UI thread it changes the menu
+};
+
+void PrintTo(const OffThreadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// A File menu with Quit in it, shown in a menu bar.
+class MenuItemOffThread : public ::testing::TestWithParam<OffThreadCase> {
+protected:
+    void SetUp() override
+    {
+        bar = fw::New<fw::MenuBar>();
+        menu = fw::New<fw::MenuItem>();
+        menu->setName("FileMenu");
+        menu->setText("&File");
+        auto quit = fw::New<fw::QuitMenuItem>();
+        quit->setName("FileQuit");
+        quit->setText("Quit");
+        menu->Append(quit);
+        bar->Append(menu);
+        shownIn.reset(bar->createQMenuBar(nullptr));
+    }
+
+    fw::Ref<fw::MenuBar> bar;
+    fw::Ref<fw::MenuItem> menu;
+    std::unique_ptr<QMenuBar> shownIn;
+};
+
+TEST_P(MenuItemOffThread, raisesThreadAccessingUIExceptionAndTouchesNothing)
+{
+    const Snapshot before = snapshot(*menu);
+    std::string raised = "nothing";
+    std::thread worker([&] {
+        try {
+            GetParam().operation(*menu);
+        } catch (const fw::ThreadAccessingUIException&) {
+            raised = "ThreadAccessingUIException";
+        } catch (const fw::RuntimeException& e) {
+            raised = e.className();
+        }
+    });
+    worker.join();
+    EXPECT_EQ(raised, "ThreadAccessingUIException");
+    EXPECT_TRUE(snapshot(*menu) == before);
+
+    // On the UI thread the same operation is allowed, and a change shows.
+    GetParam().operation(*menu);
+    EXPECT_EQ(snapshot(*menu) == before, !GetParam().changes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, MenuItemOffThread,
+    ::testing::Values(OffThreadCase{"Constructor", [](fw::MenuItem& m) { m.Constructor(); }, false},
+                      OffThreadCase{"Name", [](fw::MenuItem& m) { m.setName("EditMenu"); }},
+                      OffThreadCase{"Child", [](fw::MenuItem& m) { m.Child("FileQuit"); }, false},
+                      OffThreadCase{"Text", [](fw::MenuItem& m) { m.setText("&Edit"); }},
+                      OffThreadCase{"AutoEnable", [](fw::MenuItem& m) { m.setAutoEnable(true); }},
+                      OffThreadCase{"Visible", [](fw::MenuItem& m) { m.setVisible(false); }},
+                      OffThreadCase{"KeyboardShortcut",
+                                    [](fw::MenuItem& m) { m.setKeyboardShortcut("Cmd+F"); }},
+                      OffThreadCase{"Append", [](fw::MenuItem& m) { m.Append(fw::New<fw::MenuItem>()); }},
+                      OffThreadCase{"Lookup", [](fw::MenuItem& m) { m.Lookup_("FileQuit"); }, false},
+                      OffThreadCase{"Item", [](fw::MenuItem& m) { m.Item(0); }, false},
+                      OffThreadCase{"Count", [](fw::MenuItem& m) { m.Count(); }, false},
+                      OffThreadCase{"NameGet", [](fw::MenuItem& m) { m.name(); }, false},
+                      OffThreadCase{"TextGet", [](fw::MenuItem& m) { m.text(); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
