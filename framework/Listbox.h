@@ -16,8 +16,11 @@ class Picture;
 class ListboxModel;
 
 // A list of rows, each with its text, a stored value and a picture; row 0 on
-// top. Drawn by a QListView over a model of its own, with a heading (a
-// QHeaderView on the same model) above it in a container widget.
+// top. Drawn by a UniformListView over a model of its own, with a heading (a
+// QHeaderView on the same model) above it in a container widget. A row keeps
+// its text's bytes as given, once; the view draws only as much of a row as
+// can show, so a row of 65,507 characters costs no more to draw than a short
+// one.
 //
 // Change rule: Change is raised whenever the selected row changes, by the
 // user or by code (ListIndex set, the selected row removed, DeleteAllRows
