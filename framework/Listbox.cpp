@@ -2,9 +2,10 @@
 
 #include "Picture.h"
 #include "Properties.h"
+#include "UniformListView.h"
 
 #include <QAbstractListModel>
-#include <QByteArrayView>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -12,9 +13,12 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <malloc.h>
 #include <vector>
 
 namespace fw {
@@ -22,10 +26,9 @@ namespace fw {
 namespace {
 
 struct Row {
-    QString text;
-    // The bytes as given, kept only when they are not valid UTF-8 (the text
-    // then shows U+FFFD for them), so that List reads them back.
-    std::string raw;
+    // The text as given: UTF-8, or any bytes (a datagram's payload). The
+    // view decodes what it shows from these; no second copy is kept.
+    String text;
     Variant tag;
     Ref<Picture> picture;
     uint64_t id = 0;
@@ -34,9 +37,8 @@ struct Row {
 
 // The rows in a ring over an array whose size is a power of two: a row in at
 // the top and one out at the bottom, which the log does for every datagram,
-// move no other row, and finding a row by its number is an add and a mask
-// (the log's passes look up every row for every datagram). A row inserted or
-// removed elsewhere moves the rows on its shorter side.
+// move no other row, and finding a row by its number is an add and a mask.
+// A row inserted or removed elsewhere moves the rows on its shorter side.
 class RowRing {
 public:
     size_t size() const { return size_; }
@@ -59,9 +61,11 @@ public:
         ++size_;
     }
 
-    void erase(size_t at)
+    // Removes the row and gives it back, so that the caller lets go of what
+    // it held.
+    Row erase(size_t at)
     {
-        // The slot left empty lets go of what the row held at once.
+        Row removed = std::move((*this)[at]);
         if (at < size_ - 1 - at) {
             for (size_t i = at; i > 0; --i)
                 (*this)[i] = std::move((*this)[i - 1]);
@@ -75,6 +79,7 @@ public:
         --size_;
         if (slots_.size() > 64 && 4 * size_ < slots_.size())
             resize(slots_.size() / 2);
+        return removed;
     }
 
     void clear()
@@ -101,6 +106,97 @@ private:
     size_t mask_ = 0;
 };
 
+// A run of rows by number, first to last, that follows its rows as rows are
+// inserted and removed around it. Empty when first > last.
+class RowSpan {
+public:
+    bool empty() const { return first_ > last_; }
+    int64_t first() const { return first_; }
+    int64_t last() const { return last_; }
+
+    void clear() { first_ = 1, last_ = 0; }
+    void add(int64_t row)
+    {
+        if (empty()) {
+            first_ = last_ = row;
+        } else {
+            first_ = std::min(first_, row);
+            last_ = std::max(last_, row);
+        }
+    }
+    // The rows from `at` on move down one, and the new row at `at` is in.
+    void inserted(int64_t at)
+    {
+        if (!empty())
+            last_ += last_ >= at;
+        add(at);
+    }
+    void removed(int64_t at)
+    {
+        if (empty() || at > last_)
+            return;
+        first_ -= first_ > at;
+        --last_;
+    }
+
+private:
+    int64_t first_ = 1;
+    int64_t last_ = 0;
+};
+
+// Freed memory a list lets go of before the C library is asked to hand it
+// back to the system.
+constexpr size_t kReleaseThreshold = size_t(1) << 20;
+
+// Hands the C library's free memory back to the system once the current
+// event is done: a list that let go of many rows in one go (cleared, or cut
+// to a lower limit) does so row by row, and one pass over the heap after
+// them is enough.
+void ReleaseFreedMemorySoon()
+{
+#ifdef __GLIBC__
+    static bool pending = false;
+    if (pending || !QCoreApplication::instance())
+        return;
+    pending = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        pending = false;
+        malloc_trim(0);
+    });
+#endif
+}
+
+// Most characters a row shows: no screen is 8,192 device-independent pixels
+// wide, and no character that prints is narrower than a pixel.
+constexpr qsizetype kShownCharacters = 8192;
+
+// The first `limit` characters of the text as UTF-8 (U+FFFD for bytes that
+// aren't), and whether there are more. Decodes a bounded number of bytes: a
+// character takes at most four, and whether a byte starts a valid character
+// depends on at most the three after it.
+QString textPrefix(const String& bytes, qsizetype limit, bool* cut = nullptr)
+{
+    const size_t window = size_t(limit) * 4 + 4;
+    QString text = ToQString(std::string_view(bytes).substr(0, window));
+    const bool longer = text.size() > limit;
+    if (longer)
+        text.truncate(text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit);
+    if (cut)
+        *cut = longer;
+    return text;
+}
+
+// As much of the text as `limit` characters hold, with an ellipsis where it
+// was cut.
+QString shortened(const String& bytes, qsizetype limit)
+{
+    bool cut = false;
+    QString text = textPrefix(bytes, limit, &cut);
+    if (cut)
+        text += QChar(0x2026);
+    return text;
+}
+
 } // namespace
 
 // The rows of a Listbox. Each row carries an identity (`id`) by which the
@@ -125,8 +221,11 @@ public:
         const Row& row = rows_[size_t(index.row())];
         switch (role) {
         case Qt::DisplayRole:
+            if (drawnCharacters_ > 0)
+                return shortened(row.text, drawnCharacters_);
+            return ToQString(row.text);
         case Qt::ToolTipRole:
-            return row.text;
+            return shortened(row.text, kShownCharacters);
         case Qt::DecorationRole:
             if (row.picture)
                 return row.picture->icon();
@@ -135,6 +234,26 @@ public:
             return {};
         }
     }
+
+    // While one lives, the text of a row is only as much of it as can be
+    // drawn in `characters` characters, with an ellipsis where it was cut:
+    // the view lays out and elides what it is given, and a row may hold
+    // tens of thousands of characters.
+    class DrawingScope {
+    public:
+        DrawingScope(const ListboxModel& model, qsizetype characters)
+            : model_(model), before_(model.drawnCharacters_)
+        {
+            model_.drawnCharacters_ = std::max<qsizetype>(1, characters);
+        }
+        ~DrawingScope() { model_.drawnCharacters_ = before_; }
+        DrawingScope(const DrawingScope&) = delete;
+        DrawingScope& operator=(const DrawingScope&) = delete;
+
+    private:
+        const ListboxModel& model_;
+        qsizetype before_;
+    };
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -152,27 +271,52 @@ public:
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     }
 
+    // The view's search as the user types (rows whose text starts with what
+    // was typed) reads only as much of each row as it compares.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags flags) const override
+    {
+        const Qt::MatchFlags kind = flags & Qt::MatchTypeMask;
+        if (role != Qt::DisplayRole || kind != Qt::MatchStartsWith || (flags & Qt::MatchRecursive) ||
+            !start.isValid() || start.column() != 0)
+            return QAbstractListModel::match(start, role, value, hits, flags);
+        const QString wanted = value.toString();
+        const Qt::CaseSensitivity cs =
+            flags & Qt::MatchCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        const qsizetype count = qsizetype(rows_.size());
+        QModelIndexList found;
+        const qsizetype from = start.row();
+        const qsizetype stop = flags & Qt::MatchWrap ? from + count : count;
+        for (qsizetype i = from; i < stop && (hits < 0 || found.size() < hits); ++i) {
+            const qsizetype row = i % count;
+            if (textPrefix(rows_[size_t(row)].text, wanted.size() + 1).startsWith(wanted, cs))
+                found.append(index(int(row), 0));
+        }
+        return found;
+    }
+
     size_t size() const { return rows_.size(); }
-    Row& row(size_t i) { return rows_[i]; }
     const Row& row(size_t i) const { return rows_[i]; }
 
-    void insert(int at, const String& text, int32_t indent)
+    void insert(int at, String text, int32_t indent)
     {
         beginInsertRows(QModelIndex(), at, at);
         Row r;
-        r.text = ToQString(text);
-        if (!QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8())
-            r.raw = text;
+        r.text = std::move(text);
         r.id = nextId_++;
         r.indent = indent;
+        hold(r.text.capacity());
         rows_.insert(size_t(at), std::move(r));
+        unmarked_.inserted(at);
         endInsertRows();
     }
 
     void remove(int at)
     {
         beginRemoveRows(QModelIndex(), at, at);
-        rows_.erase(size_t(at));
+        Row gone = rows_.erase(size_t(at));
+        unmarked_.removed(at);
+        letGo(gone.text.capacity());
         endRemoveRows();
     }
 
@@ -180,31 +324,64 @@ public:
     {
         beginResetModel();
         rows_.clear();
+        unmarked_.clear();
+        letGo(heldBytes_);
         endResetModel();
     }
 
     void setText(int at, const String& bytes)
     {
         Row& r = rows_[size_t(at)];
-        QString text = ToQString(bytes);
-        r.raw = QByteArrayView(bytes.data(), qsizetype(bytes.size())).isValidUtf8() ? std::string() : bytes;
-        if (r.text == text)
+        if (r.text == bytes)
             return;
-        r.text = std::move(text);
+        letGo(r.text.capacity());
+        r.text = bytes;
+        hold(r.text.capacity());
         const QModelIndex i = index(at, 0);
         emit dataChanged(i, i, displayRoles());
     }
 
-    // Nothing happens, and nothing is signalled, when the row already shows
-    // this picture.
-    void setPicture(int at, const Ref<Picture>& picture)
+    void setTag(int at, const Variant& value)
     {
         Row& r = rows_[size_t(at)];
-        if (r.picture == picture)
-            return;
-        r.picture = picture;
-        const QModelIndex i = index(at, 0);
-        emit dataChanged(i, i, decorationRoles());
+        r.tag = value;
+        unmarked_.add(at);
+    }
+
+    void setPicture(int at, const Ref<Picture>& picture)
+    {
+        showPicture(at, picture);
+        unmarked_.add(at);
+    }
+
+    // Every row whose stored value reads as `key` shows `match`, every other
+    // row `other`, as a pass over all rows in order would leave them. While
+    // the arguments stay those of the last pass that completed, only the rows
+    // inserted or changed since are looked at.
+    void markRows(const String& key, const Ref<Picture>& match, const Ref<Picture>& other)
+    {
+        const bool same = marked_ && markKey_ == key && markMatch_ == match && markOther_ == other;
+        // Until this pass completes: a value that can't be read as text fails
+        // it at its row, as a pass over every row would, and the next pass
+        // then goes over every row again.
+        marked_ = false;
+        int64_t first = 0;
+        int64_t last = int64_t(rows_.size()) - 1;
+        if (same) {
+            first = unmarked_.first();
+            last = std::min(unmarked_.last(), last);
+        }
+        for (int64_t i = first; i <= last; ++i) {
+            const bool equal = rows_[size_t(i)].tag.textEquals(key);
+            showPicture(int(i), equal ? match : other);
+        }
+        unmarked_.clear();
+        marked_ = true;
+        if (!same) {
+            markKey_ = key;
+            markMatch_ = match;
+            markOther_ = other;
+        }
     }
 
     void setHeadings(const QString& line)
@@ -240,10 +417,52 @@ private:
         return roles;
     }
 
+    // Nothing happens, and nothing is signalled, when the row already shows
+    // this picture.
+    void showPicture(int at, const Ref<Picture>& picture)
+    {
+        Row& r = rows_[size_t(at)];
+        if (r.picture == picture)
+            return;
+        r.picture = picture;
+        const QModelIndex i = index(at, 0);
+        emit dataChanged(i, i, decorationRoles());
+    }
+
+    void hold(size_t bytes)
+    {
+        heldBytes_ += bytes;
+        mostHeldBytes_ = std::max(mostHeldBytes_, heldBytes_);
+    }
+    // The C library keeps memory that is freed for its own reuse; once the
+    // rows hold much less than they did, it is asked to hand it back.
+    void letGo(size_t bytes)
+    {
+        heldBytes_ -= std::min(heldBytes_, bytes);
+        if (mostHeldBytes_ - heldBytes_ >= kReleaseThreshold) {
+            ReleaseFreedMemorySoon();
+            mostHeldBytes_ = heldBytes_;
+        }
+    }
+
     RowRing rows_;
     QStringList headings_;
     int columns_ = 1;
     uint64_t nextId_ = 1;
+
+    // The last pass of markRows, and the rows changed since it.
+    bool marked_ = false;
+    String markKey_;
+    Ref<Picture> markMatch_;
+    Ref<Picture> markOther_;
+    RowSpan unmarked_;
+
+    mutable qsizetype drawnCharacters_ = 0;
+
+    // Text bytes the rows hold, and the most they held since memory was
+    // last handed back.
+    size_t heldBytes_ = 0;
+    size_t mostHeldBytes_ = 0;
 };
 
 struct Listbox::Settings {
@@ -288,6 +507,40 @@ class ListboxHeader : public QHeaderView {
 public:
     using QHeaderView::QHeaderView;
     QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+// Draws a row, and measures it, from only as much of its text as can show:
+// the view has no horizontal scrolling, so no more characters than the
+// viewport is wide in pixels.
+class ListboxDelegate : public QStyledItemDelegate {
+public:
+    ListboxDelegate(const ListboxModel& model, QListView* view)
+        : QStyledItemDelegate(view), model_(model), view_(view)
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        ListboxModel::DrawingScope scope(model_, drawableCharacters());
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        ListboxModel::DrawingScope scope(model_, drawableCharacters());
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+
+private:
+    qsizetype drawableCharacters() const
+    {
+        if (view_->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+            return kShownCharacters;
+        return std::min<qsizetype>(kShownCharacters, view_->viewport()->width() + 1);
+    }
+
+    const ListboxModel& model_;
+    QListView* view_;
 };
 
 QString firstLine(const String& text)
@@ -368,8 +621,9 @@ QWidget* Listbox::createWidget()
     header->setHighlightSections(false);
     header->setFocusPolicy(Qt::NoFocus);
 
-    auto* view = new QListView(frame);
+    auto* view = new UniformListView(frame);
     view->setModel(model_.get());
+    view->setItemDelegate(new ListboxDelegate(*model_, view));
     view->setUniformItemSizes(true);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -492,6 +746,11 @@ void Listbox::setListIndex(int32_t row)
 
 void Listbox::InsertRow(int32_t row, const String& text, int32_t indent)
 {
+    InsertRow(row, String(text), indent);
+}
+
+void Listbox::InsertRow(int32_t row, String&& text, int32_t indent)
+{
     ListboxModel& m = rows("Listbox.InsertRow");
     const int32_t count = int32_t(m.size());
     if (row < 0 || row > count)
@@ -499,7 +758,7 @@ void Listbox::InsertRow(int32_t row, const String& text, int32_t indent)
                                    " is not a place to insert (ListCount " + std::to_string(count) + ")");
     {
         Busy busy(settings_->busy);
-        m.insert(row, text, indent);
+        m.insert(row, std::move(text), indent);
     }
     selectionMayHaveChanged();
 }
@@ -545,8 +804,7 @@ String Listbox::List(int32_t row) const
 {
     const ListboxModel& m = rows("Listbox.List");
     checkRow(row, int32_t(m.size()), "Listbox.List");
-    const Row& r = m.row(size_t(row));
-    return r.raw.empty() ? FromQString(r.text) : r.raw;
+    return m.row(size_t(row)).text;
 }
 
 void Listbox::setList(int32_t row, const String& text)
@@ -567,7 +825,7 @@ void Listbox::setRowTag(int32_t row, const Variant& value)
 {
     ListboxModel& m = rows("Listbox.RowTag");
     checkRow(row, int32_t(m.size()), "Listbox.RowTag");
-    m.row(size_t(row)).tag = value;
+    m.setTag(row, value);
 }
 
 Ref<Picture> Listbox::RowPicture(int32_t row) const
@@ -582,6 +840,11 @@ void Listbox::setRowPicture(int32_t row, const Ref<Picture>& picture)
     ListboxModel& m = rows("Listbox.RowPicture");
     checkRow(row, int32_t(m.size()), "Listbox.RowPicture");
     m.setPicture(row, picture);
+}
+
+void Listbox::MarkRows(const String& text, const Ref<Picture>& match, const Ref<Picture>& other)
+{
+    rows("Listbox.MarkRows").markRows(text, match, other);
 }
 
 String Listbox::InitialValue() const

@@ -16,8 +16,11 @@ class Picture;
 class ListboxModel;
 
 // A list of rows, each with its text, a stored value and a picture; row 0 on
-// top. Drawn by a QListView over a model of its own, with a heading (a
-// QHeaderView on the same model) above it in a container widget.
+// top. Drawn by a UniformListView over a model of its own, with a heading (a
+// QHeaderView on the same model) above it in a container widget. A row keeps
+// its text's bytes as given, once; the view draws only as much of a row as
+// can show, so a row of 65,507 characters costs no more to draw than a short
+// one.
 //
 // Change rule: Change is raised whenever the selected row changes, by the
 // user or by code (ListIndex set, the selected row removed, DeleteAllRows
@@ -40,6 +43,7 @@ public:
     // Inserts a row before `row` (0 to ListCount); another row raises
     // OutOfBoundsException. The text is UTF-8; invalid bytes show as U+FFFD.
     void InsertRow(int32_t row, const String& text, int32_t indent = 0);
+    void InsertRow(int32_t row, String&& text, int32_t indent = 0);
     void AddRow(const String& text);
     void RemoveRow(int32_t row);
     void DeleteAllRows();
@@ -52,6 +56,13 @@ public:
     Ref<Picture> RowPicture(int32_t row) const;
     // Setting the picture a row already shows changes nothing and signals nothing.
     void setRowPicture(int32_t row, const Ref<Picture>& picture);
+
+    // Gives every row whose stored value reads as `text` the picture `match`
+    // and every other row `other`, exactly as setting RowPicture row by row
+    // from the top would (up to a stored value that has no text, which
+    // raises at its row). While the arguments stay those of the last call
+    // that completed, only the rows inserted or changed since are visited.
+    void MarkRows(const String& text, const Ref<Picture>& match, const Ref<Picture>& other);
 
     // The heading: its first line, one text per column separated by tabs.
     String InitialValue() const;

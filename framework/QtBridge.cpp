@@ -5,7 +5,7 @@
 
 namespace fw {
 
-QString ToQString(const String& text)
+QString ToQString(std::string_view text)
 {
     const QByteArrayView bytes(text.data(), qsizetype(text.size()));
     // fromUtf8 drops a byte order mark at the start; a text keeps every

@@ -5,6 +5,8 @@
 #include <QPalette>
 #include <QString>
 
+#include <string_view>
+
 class QWidget;
 
 namespace fw {
@@ -13,7 +15,7 @@ namespace fw {
 
 // QString from the framework's UTF-8 text (bytes that aren't UTF-8 show as
 // U+FFFD), and back.
-QString ToQString(const String& text);
+QString ToQString(std::string_view text);
 String FromQString(const QString& text);
 
 // Gives the widget's palette the colour (0x00RRGGBB) in that role.

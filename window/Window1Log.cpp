@@ -67,7 +67,7 @@ void Window1::UDPSock1_DataAvailable(fw::UDPSocket&)
         text.append("@").append(hour).append(":").append(minute).append(".").append(second);
         text.append(" --> ").append(address).append(":").append(port);
         text.append(" --> ").append(payload);
-        fw::NotNil(Listbox1(), "Listbox1").InsertRow(0, text, 0);
+        fw::NotNil(Listbox1(), "Listbox1").InsertRow(0, std::move(text), 0);
         fw::NotNil(Listbox1(), "Listbox1").setRowTag(0, fw::Variant(d.Address()));
         fw::NotNil(Listbox1(), "Listbox1").setRowPicture(0, chosenSender ? forwd_16x16() : blank_16x16());
     }
@@ -96,14 +96,15 @@ void Window1::TrimPass()
 }
 
 // Gives the rows of the chosen sender the forward marker and every other row
-// the blank one.
+// the blank one. The log re-marks only the rows that changed since it last
+// marked them with the same sender and markers: every other row shows its
+// marker already.
 void Window1::HighlightPass()
 {
-    for (int32_t j = 0; j <= fw::NotNil(Listbox1(), "Listbox1").ListCount() - 1; ++j) {
-        const fw::Variant address = fw::NotNil(Listbox1(), "Listbox1").RowTag(j);
-        const bool chosen = address.textEquals(fw::NotNil(SelectedIP(), "SelectedIP").Text());
-        fw::NotNil(Listbox1(), "Listbox1").setRowPicture(j, chosen ? forwd_16x16() : blank_16x16());
-    }
+    if (fw::NotNil(Listbox1(), "Listbox1").ListCount() == 0)
+        return;
+    const fw::String chosen = fw::NotNil(SelectedIP(), "SelectedIP").Text();
+    fw::NotNil(Listbox1(), "Listbox1").MarkRows(chosen, forwd_16x16(), blank_16x16());
 }
 
 } // namespace orvandel

@@ -2,6 +2,8 @@
 
 #include "ControlTestSupport.h"
 
+#include "support/TestSupport.h"
+
 #include "framework/Listbox.h"
 #include "framework/Picture.h"
 #include "framework/PropertyList.h"
@@ -15,11 +17,18 @@
 #include <QIcon>
 #include <QListView>
 #include <QMainWindow>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
+#include <cstdio>
+#include <malloc.h>
+#include <random>
+#include <unistd.h>
 #include <thread>
+#include <vector>
 
 using controls_test::Count;
 using controls_test::Events;
@@ -447,4 +456,253 @@ TEST_F(FwListboxTest, LogWorkloadIsFast)
     std::printf("[ perf ] %d datagrams x %d rows: %lld ms\n", datagrams, rows, (long long)ms);
     // The selected row was pushed off the end: one Change.
     EXPECT_EQ(Count("Change"), 1);
+}
+
+// MarkRows against the loop it stands for, after long random runs of every
+// operation on rows: each row's picture is what setting every row's picture
+// from the top, by its stored value, would have given; a stored value that
+// has no text fails the pass at its row, leaving the rows above it marked.
+TEST_F(FwListboxTest, MarkRowsLeavesWhatMarkingEveryRowWouldGive)
+{
+    struct Expected {
+        fw::Variant tag;
+        fw::Ref<fw::Picture> picture;
+    };
+    const fw::Ref<fw::Picture> pictures[] = {picture(), picture(), nullptr};
+    const fw::Variant tags[] = {fw::String("192.0.2.7"), fw::String("192.0.2.8"),
+                                fw::String(""),          fw::Variant(int32_t(7)),
+                                fw::Variant(),           fw::Variant(fw::Ref<fw::Object>(picture()))};
+    const fw::String keys[] = {"192.0.2.7", "192.0.2.8", "", "7", "192.0.2."};
+
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        auto pick = [&](size_t n) { return int(std::uniform_int_distribution<size_t>(0, n - 1)(random)); };
+        lb->DeleteAllRows();
+        std::vector<Expected> rows;
+
+        for (int step = 0; step < 2000; ++step) {
+            const int count = int(rows.size());
+            const int kind = pick(10);
+            if (kind <= 2 || count == 0) {
+                const int at = kind == 0 && count > 0 ? pick(size_t(count) + 1) : 0;
+                lb->InsertRow(at, "row " + std::to_string(step));
+                rows.insert(rows.begin() + at, Expected{});
+                if (pick(2)) { // the log sets its new row's value and picture at once
+                    const fw::Variant tag = tags[pick(pick(4) ? 2 : 6)];
+                    const fw::Ref<fw::Picture> p = pictures[pick(3)];
+                    lb->setRowTag(at, tag);
+                    lb->setRowPicture(at, p);
+                    rows[size_t(at)] = {tag, p};
+                }
+            } else if (kind == 3) {
+                const int at = pick(3) ? count - 1 : pick(size_t(count));
+                lb->RemoveRow(at);
+                rows.erase(rows.begin() + at);
+            } else if (kind == 4) {
+                const int at = pick(size_t(count));
+                const fw::Variant tag = tags[pick(pick(4) ? 3 : 6)];
+                lb->setRowTag(at, tag);
+                rows[size_t(at)].tag = tag;
+            } else if (kind == 5) {
+                const int at = pick(size_t(count));
+                const fw::Ref<fw::Picture> p = pictures[pick(3)];
+                lb->setRowPicture(at, p);
+                rows[size_t(at)].picture = p;
+            } else if (kind == 6 && pick(8) == 0) {
+                lb->DeleteAllRows();
+                rows.clear();
+            } else {
+                // Mostly the same key and markers again, as the log asks
+                // after each datagram; now and then others.
+                const fw::String& key = keys[pick(4) ? 0 : pick(5)];
+                const fw::Ref<fw::Picture>& match = pictures[pick(4) ? 0 : pick(3)];
+                const fw::Ref<fw::Picture>& other = pictures[pick(4) ? 1 : pick(3)];
+                bool failed = false;
+                for (Expected& row : rows) {
+                    if (row.tag.isObject()) {
+                        failed = true;
+                        break;
+                    }
+                    row.picture = row.tag.toString() == key ? match : other;
+                }
+                if (failed)
+                    EXPECT_THROW(lb->MarkRows(key, match, other), fw::TypeMismatchException);
+                else
+                    lb->MarkRows(key, match, other);
+            }
+
+            ASSERT_EQ(lb->ListCount(), int(rows.size()));
+            for (int row = 0; row < lb->ListCount(); ++row)
+                ASSERT_EQ(lb->RowPicture(row).get(), rows[size_t(row)].picture.get())
+                    << "step " << step << ", row " << row << " of " << rows.size();
+        }
+    }
+}
+
+namespace {
+
+// Records the texts the view hands its style to measure and to draw.
+class TextRecordingStyle : public QProxyStyle {
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        if (type == CT_ItemViewItem)
+            measured.push_back(qstyleoption_cast<const QStyleOptionViewItem*>(option)->text);
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_ItemViewItem)
+            drawn.push_back(qstyleoption_cast<const QStyleOptionViewItem*>(option)->text);
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable QStringList measured;
+    mutable QStringList drawn;
+};
+
+} // namespace
+
+// A row may hold 65,507 characters, of which a few hundred can show: the
+// view measures and draws a row from no more of its text than its width in
+// pixels (no character that prints is narrower), with an ellipsis where it
+// was cut; List and the row's text as data stay whole.
+TEST_F(FwListboxTest, RowIsMeasuredAndDrawnFromWhatCanShow)
+{
+    auto w = showOnWindow();
+    TextRecordingStyle* style = new TextRecordingStyle;
+    style->setParent(lb->view());
+    lb->view()->setStyle(style);
+
+    // The first row is measured for all of them.
+    const std::string longest(65507, 'y');
+    lb->InsertRow(0, longest);
+    QTest::qWait(50);
+    std::string faces;
+    for (int i = 0; i < 16000; ++i)
+        faces += "\xF0\x9F\x98\x80"; // U+1F600, two UTF-16 units
+    const std::string ending = "y\xC3\xBC" + std::string(4000, '\xFF');
+    lb->AddRow("short");
+    lb->AddRow(faces);
+    lb->InsertRow(0, ending);
+    QTest::qWait(50);
+    lb->view()->viewport()->repaint();
+
+    const int width = lb->view()->viewport()->width();
+    ASSERT_GT(width, 100);
+    ASSERT_FALSE(style->drawn.isEmpty());
+    ASSERT_FALSE(style->measured.isEmpty());
+    for (const QString& text : style->drawn + style->measured)
+        EXPECT_LE(text.size(), width + 2);
+    EXPECT_TRUE(style->drawn.contains(QString(width + 1, QChar('y')) + QChar(0x2026)));
+    EXPECT_TRUE(style->drawn.contains(QStringLiteral("short")));
+    EXPECT_TRUE(
+        style->drawn.contains(QStringLiteral("y\u00FC") + QString(width - 1, QChar(0xFFFD)) + QChar(0x2026)));
+    QString someFaces;
+    while (someFaces.size() + 2 <= width + 1)
+        someFaces += QStringLiteral("\U0001F600");
+    EXPECT_TRUE(style->drawn.contains(someFaces + QChar(0x2026)));
+
+    EXPECT_EQ(lb->List(1), longest);
+    EXPECT_EQ(lb->List(0), ending);
+    QAbstractItemModel* m = lb->model();
+    EXPECT_EQ(m->data(m->index(1, 0), Qt::DisplayRole).toString(), QString(65507, QChar('y')));
+    // A tooltip is cut at the widest screen's width.
+    EXPECT_EQ(m->data(m->index(1, 0), Qt::ToolTipRole).toString(), QString(8192, QChar('y')) + QChar(0x2026));
+    EXPECT_EQ(m->data(m->index(2, 0), Qt::ToolTipRole).toString(), QStringLiteral("short"));
+    EXPECT_EQ(lb->List(3), faces);
+}
+
+// Typing on the list selects the next row whose text starts with what was
+// typed, letter case aside, as Qt's own search would.
+TEST_F(FwListboxTest, TypingSelectsTheNextRowThatStartsWithIt)
+{
+    auto w = showOnWindow();
+    lb->AddRow("alpha " + std::string(65507, 'a'));
+    lb->AddRow("beta");
+    lb->AddRow("Bravo");
+    lb->AddRow("\xFF"
+               "b");
+    lb->view()->setFocus();
+    QAbstractItemModel* m = lb->model();
+    const QModelIndexList found = m->match(m->index(0, 0), Qt::DisplayRole, QStringLiteral("b"), -1,
+                                           Qt::MatchStartsWith | Qt::MatchWrap);
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found[0].row(), 1);
+    EXPECT_EQ(found[1].row(), 2);
+    EXPECT_EQ(m->match(m->index(2, 0), Qt::DisplayRole, QStringLiteral("AL"), 1,
+                       Qt::MatchStartsWith | Qt::MatchWrap)
+                  .value(0)
+                  .row(),
+              0);
+    EXPECT_TRUE(m->match(m->index(0, 0), Qt::DisplayRole, QStringLiteral("AL"), 1,
+                         Qt::MatchStartsWith | Qt::MatchCaseSensitive)
+                    .isEmpty());
+    EXPECT_EQ(m->match(m->index(0, 0), Qt::DisplayRole, QString(QChar(0xFFFD)), 1, Qt::MatchStartsWith)
+                  .value(0)
+                  .row(),
+              3);
+
+    QTest::keyClicks(lb->view(), "br");
+    EXPECT_EQ(lb->ListIndex(), 2);
+}
+
+namespace {
+
+long residentKiB()
+{
+    long pages = 0, resident = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return -1;
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+        resident = -1;
+    std::fclose(statm);
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+bool underSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+} // namespace
+
+// A row keeps its bytes once, not beside a second copy in another encoding,
+// and hands their memory back to the system when it goes: row by row, as a
+// lowered limit trims the log, and all at once when the list is cleared.
+TEST_F(FwListboxTest, RowsHoldTheirBytesOnceAndGiveThemBackWhenTheyGo)
+{
+    if (underSanitizer())
+        GTEST_SKIP() << "the sanitizer's allocator keeps freed memory on purpose";
+    const int rows = 1000;
+    const size_t payload = 65507;
+    const long startKiB = residentKiB();
+    const struct mallinfo2 start = mallinfo2();
+    for (int i = 0; i < rows; ++i)
+        lb->InsertRow(0, std::string(payload, char('a' + i % 26)));
+    const struct mallinfo2 full = mallinfo2();
+    const double held = double(full.uordblks + full.hblkhd) - double(start.uordblks + start.hblkhd);
+    EXPECT_LT(held, 1.05 * rows * payload);
+    EXPECT_GT(residentKiB() - startKiB, long(rows * payload / 1024 * 9 / 10));
+
+    auto residentWithin = [&](long kib) {
+        return testing_support::WaitFor([&] { return residentKiB() - startKiB <= kib; },
+                                        std::chrono::seconds(1));
+    };
+    const long tenth = long(rows * payload / 1024 / 10);
+    while (lb->ListCount() > rows / 2)
+        lb->RemoveRow(lb->ListCount() - 1);
+    EXPECT_TRUE(residentWithin(5 * tenth + tenth)) << residentKiB() - startKiB << " KiB above the start";
+    lb->DeleteAllRows();
+    EXPECT_TRUE(residentWithin(tenth)) << residentKiB() - startKiB << " KiB above the start";
 }

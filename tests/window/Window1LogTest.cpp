@@ -1,6 +1,16 @@
 // The datagram log: rows, markers, filter, and the limit.
 #include "ListeningFixture.h"
 
+#include "framework/PushButton.h"
+#include "framework/Runtime.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+#include <map>
+#include <random>
+
 using namespace testing_support;
 
 using LogTest = ListeningTest;
@@ -253,3 +263,153 @@ TEST_F(LogTest, picturesAreLoadedOnceAndShared)
     EXPECT_EQ(orvandel::forwd_16x16()->Width(), 16);
     EXPECT_EQ(orvandel::blank_16x16()->Height(), 16);
 }
+
+// Long random runs of what a user does: after every step each row shows the
+// marker that marking every row in full, by the rules, would have left: on
+// every datagram and every change of the chosen sender while one is typed,
+// the rows of the chosen sender carry the forward marker and all others the
+// blank one; while none is typed, a row keeps the marker it was logged with.
+class MarkerSequenceTest : public ListeningTest, public ::testing::WithParamInterface<unsigned> {
+protected:
+    enum class Marker { Blank, Forward };
+
+    void SetUp() override
+    {
+        ListeningTest::SetUp();
+        current = this;
+        fw::RuntimeAddEventHandler(*window->SelectedIP(), "TextChange",
+                                   fw::RuntimeCreateDelegate(nullptr,
+                                                             reinterpret_cast<fw::EntryPoint>(&onTextChange),
+                                                             "( TextField )", false));
+    }
+
+    void TearDown() override
+    {
+        current = nullptr;
+        ListeningTest::TearDown();
+    }
+
+    // Every row's number, from the payload "#<n>" that ends its text.
+    int numberOf(int row)
+    {
+        const fw::String text = log().List(row);
+        return std::stoi(text.substr(text.rfind('#') + 1));
+    }
+
+    // The full pass: every row by its stored sender.
+    void markAll()
+    {
+        const fw::String chosen = window->SelectedIP()->Text();
+        for (int row = 0; row < log().ListCount(); ++row)
+            expected[numberOf(row)] =
+                log().RowTag(row).toString() == chosen ? Marker::Forward : Marker::Blank;
+    }
+
+    void expectEveryRowAsMarkedInFull(const std::string& step)
+    {
+        for (int row = 0; row < log().ListCount(); ++row) {
+            const auto e = expected.find(numberOf(row));
+            ASSERT_NE(e, expected.end()) << step << ": row " << row;
+            const bool forward = e->second == Marker::Forward;
+            ASSERT_EQ(hasForward(row), forward) << step << ": row " << row << " of " << log().ListCount();
+            ASSERT_EQ(hasBlank(row), !forward) << step << ": row " << row << " of " << log().ListCount();
+        }
+    }
+
+    std::map<int, Marker> expected;
+    int textChanges = 0;
+
+private:
+    static void onTextChange(fw::Object&)
+    {
+        if (current)
+            ++current->textChanges;
+    }
+    static inline MarkerSequenceTest* current = nullptr;
+};
+
+TEST_P(MarkerSequenceTest, everyRowShowsWhatMarkingAllRowsWouldGive)
+{
+    std::mt19937 random(GetParam());
+    auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+
+    UdpPeer peers[] = {UdpPeer("127.0.0.1"), UdpPeer("127.0.0.2"), UdpPeer("127.0.0.3")};
+    const char* const addresses[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.", "", "127.0.0.10"};
+    const char* const limits[] = {"100", "60", "40", "25", "7", "2.5", "1", "0", "-3", "abc"};
+    QListView* view = log().view();
+    int next = 0;
+
+    for (int step = 0; step < 400; ++step) {
+        const int changesBefore = textChanges;
+        std::string what;
+        const int kind = pick(16);
+        switch (kind < 9 ? 0 : kind - 8) {
+        case 0: { // a datagram, logged or dropped
+            const int sender = pick(3);
+            const int number = next++;
+            what = "datagram #" + std::to_string(number) + " from " + addresses[sender];
+            deliver(peers[sender], "#" + std::to_string(number));
+            if (log().ListCount() > 0 && numberOf(0) == number)
+                expected[number] = window->PopupMenu1()->ListIndex() == 1 ? Marker::Forward : Marker::Blank;
+            if (!window->SelectedIP()->Text().empty())
+                markAll();
+            break;
+        }
+        case 1: { // the sender typed over, or set
+            const char* address = addresses[pick(6)];
+            what = std::string("chosen sender \"") + address + "\"";
+            QLineEdit* edit = window->SelectedIP()->lineEdit();
+            if (*address && pick(2)) {
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, address);
+            } else {
+                window->SelectedIP()->setText(address);
+            }
+            break;
+        }
+        case 2: { // a row clicked
+            if (log().ListCount() == 0)
+                continue;
+            const int row = pick(log().ListCount());
+            what = "click on row " + std::to_string(row);
+            const QModelIndex index = view->model()->index(row, 0);
+            view->scrollTo(index);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+            break;
+        }
+        case 3: // Clear, by button or by Escape
+            what = "clear";
+            if (pick(2))
+                QTest::mouseClick(window->PushButton2()->widget(), Qt::LeftButton);
+            else
+                QTest::keyClick(window->content(), Qt::Key_Escape);
+            ASSERT_EQ(log().ListCount(), 0) << what;
+            break;
+        case 4:
+            what = std::string("limit ") + limits[pick(10)];
+            window->TextField3()->setText(what.substr(6));
+            break;
+        case 5:
+        case 6: {
+            const int mode = pick(3) - 1;
+            what = "mode " + std::to_string(mode);
+            window->PopupMenu1()->setListIndex(mode);
+            break;
+        }
+        case 7: // a new port, where the peers send from now on
+            what = "rebind";
+            port = FreeUdpPort();
+            window->ComboBox1()->setText(std::to_string(port));
+            ASSERT_EQ(window->UDPSock1()->Port(), port);
+            break;
+        }
+        // Every change of the chosen sender's text re-marks every row, the
+        // last one with the text it ends with.
+        if (textChanges != changesBefore)
+            markAll();
+        expectEveryRowAsMarkedInFull("step " + std::to_string(step) + ", " + what);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, MarkerSequenceTest, ::testing::Values(1u, 2u, 3u, 4u));
