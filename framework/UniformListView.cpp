@@ -171,15 +171,19 @@ bool UniformListView::measureRows()
 void UniformListView::shiftRows(int first, int by)
 {
     const QRect view = viewport()->rect();
-    // Alternating colours follow the row numbers, which all change.
-    if (alternatingRowColors()) {
+    const int64_t changed = by > 0 ? int64_t(first) : int64_t(first) + by;
+    const int64_t top = (changed - topRow()) * rowHeight();
+    if (top >= view.height() || drawingAll_)
+        return;
+    // Alternating colours follow the row numbers, which all change. And Qt
+    // moves no pixels that wait to be drawn: a second shift before the view
+    // is drawn again (a stream of rows) draws everything, once.
+    if (alternatingRowColors() || shifted_) {
+        drawingAll_ = true;
         viewport()->update();
         return;
     }
-    const int64_t changed = by > 0 ? int64_t(first) : int64_t(first) + by;
-    const int64_t top = (changed - topRow()) * rowHeight();
-    if (top >= view.height())
-        return;
+    shifted_ = true;
     const QRect area(0, int(std::max<int64_t>(0, top)), view.width(),
                      view.height() - int(std::max<int64_t>(0, top)));
     const int64_t distance = int64_t(by) * rowHeight();
@@ -389,6 +393,7 @@ bool UniformListView::viewportEvent(QEvent* event)
 
 void UniformListView::paintEvent(QPaintEvent* event)
 {
+    shifted_ = drawingAll_ = false;
     const int count = rowCount();
     if (count == 0)
         return;

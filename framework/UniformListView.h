@@ -70,6 +70,10 @@ private:
 
     QSize rowSize_{1, 1};
     QBasicTimer rowGeometry_;
+    // Since the view was last drawn: rows were moved on the screen; all of
+    // the view waits to be drawn.
+    bool shifted_ = false;
+    bool drawingAll_ = false;
     QPersistentModelIndex hover_;
 };
 
