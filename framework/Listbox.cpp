@@ -6,6 +6,7 @@
 
 #include <QAbstractListModel>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <malloc.h>
+#include <optional>
 #include <vector>
 
 namespace fw {
@@ -197,11 +199,51 @@ QString shortened(const String& bytes, qsizetype limit)
     return text;
 }
 
+// How many of the text's first characters it takes to pass `pixels` by a
+// good margin, going by each character's own advance: shaping moves glyphs
+// together by far less than half of that.
+qsizetype charactersPast(const QString& text, const QFontMetrics& metrics, int pixels)
+{
+    const qint64 wanted = qint64(pixels) * 3 / 2 + 2 * metrics.averageCharWidth();
+    qint64 width = 0;
+    qsizetype i = 0;
+    while (i < text.size() && width <= wanted) {
+        const bool pair =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        width += pair ? metrics.horizontalAdvance(text.mid(i, 2)) : metrics.horizontalAdvance(text.at(i));
+        i += pair ? 2 : 1;
+    }
+    return i;
+}
+
+// The text as it is drawn in a row `pixels` wide: its characters up to well
+// past that width, at most one a pixel (no character that prints is
+// narrower), with an ellipsis where it was cut. The style elides it to the
+// row as it would the whole text.
+QString drawnText(const String& bytes, const QFontMetrics& metrics, int pixels)
+{
+    bool cut = false;
+    QString text = textPrefix(bytes, std::min<qsizetype>(kShownCharacters, qsizetype(pixels) + 1), &cut);
+    const qsizetype past = charactersPast(text, metrics, pixels);
+    if (past < text.size()) {
+        text.truncate(past);
+        cut = true;
+    }
+    if (cut)
+        text += QChar(0x2026);
+    return text;
+}
+
 } // namespace
 
 // The rows of a Listbox. Each row carries an identity (`id`) by which the
 // Listbox follows the selected row across inserts and removals.
 class ListboxModel : public QAbstractListModel {
+    struct Drawing {
+        QFontMetrics metrics;
+        int pixels;
+    };
+
 public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
@@ -221,8 +263,8 @@ public:
         const Row& row = rows_[size_t(index.row())];
         switch (role) {
         case Qt::DisplayRole:
-            if (drawnCharacters_ > 0)
-                return shortened(row.text, drawnCharacters_);
+            if (drawing_)
+                return drawnText(row.text, drawing_->metrics, drawing_->pixels);
             return ToQString(row.text);
         case Qt::ToolTipRole:
             return shortened(row.text, kShownCharacters);
@@ -235,24 +277,23 @@ public:
         }
     }
 
-    // While one lives, the text of a row is only as much of it as can be
-    // drawn in `characters` characters, with an ellipsis where it was cut:
-    // the view lays out and elides what it is given, and a row may hold
-    // tens of thousands of characters.
+    // While one lives, the text of a row is only as much of it as can show
+    // in a row `pixels` wide (drawnText): the view lays out and elides what
+    // it is given, and a row may hold tens of thousands of characters.
     class DrawingScope {
     public:
-        DrawingScope(const ListboxModel& model, qsizetype characters)
-            : model_(model), before_(model.drawnCharacters_)
+        DrawingScope(const ListboxModel& model, const QFontMetrics& metrics, int pixels)
+            : model_(model), before_(std::move(model.drawing_))
         {
-            model_.drawnCharacters_ = std::max<qsizetype>(1, characters);
+            model_.drawing_.emplace(Drawing{metrics, std::max(1, pixels)});
         }
-        ~DrawingScope() { model_.drawnCharacters_ = before_; }
+        ~DrawingScope() { model_.drawing_ = std::move(before_); }
         DrawingScope(const DrawingScope&) = delete;
         DrawingScope& operator=(const DrawingScope&) = delete;
 
     private:
         const ListboxModel& model_;
-        qsizetype before_;
+        std::optional<Drawing> before_;
     };
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -457,7 +498,7 @@ private:
     Ref<Picture> markOther_;
     RowSpan unmarked_;
 
-    mutable qsizetype drawnCharacters_ = 0;
+    mutable std::optional<Drawing> drawing_;
 
     // Text bytes the rows hold, and the most they held since memory was
     // last handed back.
@@ -510,8 +551,7 @@ public:
 };
 
 // Draws a row, and measures it, from only as much of its text as can show:
-// the view has no horizontal scrolling, so no more characters than the
-// viewport is wide in pixels.
+// the view has no horizontal scrolling, so no more than the viewport is wide.
 class ListboxDelegate : public QStyledItemDelegate {
 public:
     ListboxDelegate(const ListboxModel& model, QListView* view)
@@ -521,22 +561,22 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        ListboxModel::DrawingScope scope(model_, drawableCharacters());
+        ListboxModel::DrawingScope scope(model_, option.fontMetrics, drawableWidth());
         QStyledItemDelegate::paint(painter, option, index);
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        ListboxModel::DrawingScope scope(model_, drawableCharacters());
+        ListboxModel::DrawingScope scope(model_, option.fontMetrics, drawableWidth());
         return QStyledItemDelegate::sizeHint(option, index);
     }
 
 private:
-    qsizetype drawableCharacters() const
+    int drawableWidth() const
     {
         if (view_->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
-            return kShownCharacters;
-        return std::min<qsizetype>(kShownCharacters, view_->viewport()->width() + 1);
+            return int(kShownCharacters);
+        return view_->viewport()->width();
     }
 
     const ListboxModel& model_;

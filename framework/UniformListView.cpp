@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <climits>
@@ -88,6 +89,12 @@ void UniformListView::scrollTo(const QModelIndex& index, ScrollHint hint)
     if (!index.isValid() || index.parent() != rootIndex())
         return;
     executeDelayedItemsLayout();
+    if (rowGeometry_.isActive()) {
+        rowGeometry_.stop();
+        if (measureRows())
+            viewport()->update();
+        updateGeometries();
+    }
     const int row = index.row();
     const int top = topRow();
     const int whole = wholeRows();
@@ -112,15 +119,122 @@ void UniformListView::scrollTo(const QModelIndex& index, ScrollHint hint)
     verticalScrollBar()->setValue(wanted);
 }
 
-// Once per pass of the event loop at most, whatever came or went: the row
-// size from the first row, then the scroll bars.
+// A full layout, as the view asks for one (a new model, a reset, a new
+// font): everything is drawn again.
 void UniformListView::doItemsLayout()
 {
-    if (rowCount() > 0) {
-        const QSize hint = sizeHintForIndex(indexOfRow(0));
-        rowSize_ = QSize(std::max(1, hint.width()), std::max(1, hint.height()));
-    }
+    rowGeometry_.stop();
+    measureRows();
     QAbstractItemView::doItemsLayout();
+}
+
+// Once per pass of the event loop at most, whatever rows came or went: the
+// row size from the first row, then the scroll bars. What came or went has
+// been moved on the screen already (shiftRows); the whole view is drawn
+// again only when the row size changed.
+void UniformListView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != rowGeometry_.timerId()) {
+        QListView::timerEvent(event);
+        return;
+    }
+    rowGeometry_.stop();
+    if (measureRows())
+        viewport()->update();
+    updateGeometries();
+}
+
+void UniformListView::updateRowGeometrySoon()
+{
+    if (!rowGeometry_.isActive())
+        rowGeometry_.start(0, this);
+}
+
+bool UniformListView::measureRows()
+{
+    if (rowCount() == 0)
+        return false;
+    const QSize hint = sizeHintForIndex(indexOfRow(0));
+    const QSize size(std::max(1, hint.width()), std::max(1, hint.height()));
+    // The width shows only where the rows can be scrolled sideways.
+    const bool changed =
+        size.height() != rowSize_.height() ||
+        (horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && size.width() != rowSize_.width());
+    rowSize_ = size;
+    return changed;
+}
+
+// The rows from `first` on move `by` rows (down when positive): the part of
+// the view they move in is moved on the screen, and only what that uncovers
+// is drawn again. A row in at the top of a long list thus costs the drawing
+// of one row, not of all in view.
+void UniformListView::shiftRows(int first, int by)
+{
+    const QRect view = viewport()->rect();
+    const int64_t changed = by > 0 ? int64_t(first) : int64_t(first) + by;
+    const int64_t top = (changed - topRow()) * rowHeight();
+    if (top >= view.height() || drawingAll_)
+        return;
+    // Alternating colours follow the row numbers, which all change. And Qt
+    // moves no pixels that wait to be drawn: a second shift before the view
+    // is drawn again (a stream of rows) draws everything, once.
+    if (alternatingRowColors() || shifted_) {
+        drawingAll_ = true;
+        viewport()->update();
+        return;
+    }
+    shifted_ = true;
+    const QRect area(0, int(std::max<int64_t>(0, top)), view.width(),
+                     view.height() - int(std::max<int64_t>(0, top)));
+    const int64_t distance = int64_t(by) * rowHeight();
+    // Qt moves pixels only where no other widget lies over them (else it
+    // draws everything again): the part that is covered is drawn again.
+    const QRect moving = uncovered(area);
+    if (std::abs(distance) >= moving.height()) {
+        viewport()->update(area);
+        return;
+    }
+    viewport()->scroll(0, int(distance), moving);
+    viewport()->update(QRegion(area).subtracted(moving));
+}
+
+QRect UniformListView::uncovered(QRect area) const
+{
+    const QWidget* viewportWidget = viewport();
+    for (const QWidget* w = viewportWidget; w && !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        // Children stack in order: those after `w` lie over it.
+        bool over = false;
+        for (const QObject* child : parent->children()) {
+            if (child == w) {
+                over = true;
+                continue;
+            }
+            if (!over || !child->isWidgetType())
+                continue;
+            const auto* sibling = static_cast<const QWidget*>(child);
+            if (sibling->isWindow() || !sibling->isVisible())
+                continue;
+            const QRect covered(viewportWidget->mapFrom(parent, sibling->pos()), sibling->size());
+            if (!covered.intersects(area))
+                continue;
+            // Keep the largest part of the area beside what covers it.
+            const QRect beside[] = {
+                QRect(QPoint(area.left(), area.top()), QPoint(area.right(), covered.top() - 1)),
+                QRect(QPoint(area.left(), covered.bottom() + 1), QPoint(area.right(), area.bottom())),
+                QRect(QPoint(area.left(), area.top()), QPoint(covered.left() - 1, area.bottom())),
+                QRect(QPoint(covered.right() + 1, area.top()), QPoint(area.right(), area.bottom())),
+            };
+            QRect largest;
+            for (const QRect& part : beside) {
+                if (part.isValid() &&
+                    int64_t(part.width()) * part.height() > int64_t(largest.width()) * largest.height())
+                    largest = part;
+            }
+            area = largest;
+        }
+    }
+    return area;
 }
 
 void UniformListView::reset()
@@ -238,13 +352,17 @@ QRegion UniformListView::visualRegionForSelection(const QItemSelection& selectio
 void UniformListView::rowsInserted(const QModelIndex& parent, int start, int end)
 {
     QAbstractItemView::rowsInserted(parent, start, end);
-    scheduleDelayedItemsLayout();
+    if (parent == rootIndex())
+        shiftRows(start, end - start + 1);
+    updateRowGeometrySoon();
 }
 
 void UniformListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
     QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
-    scheduleDelayedItemsLayout();
+    if (parent == rootIndex())
+        shiftRows(end + 1, -(end - start + 1));
+    updateRowGeometrySoon();
 }
 
 void UniformListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
@@ -253,7 +371,7 @@ void UniformListView::dataChanged(const QModelIndex& topLeft, const QModelIndex&
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
     // The first row gives every row its size.
     if (topLeft.isValid() && topLeft.row() == 0 && topLeft.parent() == rootIndex())
-        scheduleDelayedItemsLayout();
+        updateRowGeometrySoon();
 }
 
 bool UniformListView::viewportEvent(QEvent* event)
@@ -275,6 +393,7 @@ bool UniformListView::viewportEvent(QEvent* event)
 
 void UniformListView::paintEvent(QPaintEvent* event)
 {
+    shifted_ = drawingAll_ = false;
     const int count = rowCount();
     if (count == 0)
         return;
@@ -282,31 +401,40 @@ void UniformListView::paintEvent(QPaintEvent* event)
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     const QStyle::State state = option.state;
-    const bool enabled = state & QStyle::State_Enabled;
     const QModelIndex current = currentIndex();
     const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
-    const QItemSelectionModel* selections = selectionModel();
 
-    const QRect area = event->rect();
-    const int first = std::max(0, rowAt(area.top()));
-    const int last = std::min(count - 1, rowAt(area.bottom()));
-    for (int row = first; row <= last; ++row) {
-        const QModelIndex index = indexOfRow(row);
-        option.rect = visualRect(index);
-        option.state = state;
-        if (selections && selections->isSelected(index))
-            option.state |= QStyle::State_Selected;
-        if (enabled) {
-            const bool on = model()->flags(index) & Qt::ItemIsEnabled;
-            option.state.setFlag(QStyle::State_Enabled, on);
-            option.palette.setCurrentColorGroup(on ? QPalette::Normal : QPalette::Disabled);
-        }
-        if (focus && index == current)
-            option.state |= QStyle::State_HasFocus;
-        option.state.setFlag(QStyle::State_MouseOver, index == hover_);
-        option.features.setFlag(QStyleOptionViewItem::Alternate, alternatingRowColors() && row % 2 == 1);
-        itemDelegateForIndex(index)->paint(&painter, option, index);
+    // The rows that the parts to draw cross, each once: after a row came in
+    // at the top these are the new row and perhaps a strip at the bottom,
+    // not everything between them.
+    int after = 0; // rows before this one are drawn or not wanted
+    for (const QRect& part : event->region()) {
+        const int first = std::max(after, rowAt(part.top()));
+        const int last = std::min(count - 1, rowAt(part.bottom()));
+        for (int row = first; row <= last; ++row)
+            drawRow(painter, option, row, state, current, focus);
+        after = std::max(after, last + 1);
     }
+}
+
+void UniformListView::drawRow(QPainter& painter, QStyleOptionViewItem& option, int row, QStyle::State state,
+                              const QModelIndex& current, bool focus) const
+{
+    const QModelIndex index = indexOfRow(row);
+    option.rect = visualRect(index);
+    option.state = state;
+    if (selectionModel() && selectionModel()->isSelected(index))
+        option.state |= QStyle::State_Selected;
+    if (state & QStyle::State_Enabled) {
+        const bool on = model()->flags(index) & Qt::ItemIsEnabled;
+        option.state.setFlag(QStyle::State_Enabled, on);
+        option.palette.setCurrentColorGroup(on ? QPalette::Normal : QPalette::Disabled);
+    }
+    if (focus && index == current)
+        option.state |= QStyle::State_HasFocus;
+    option.state.setFlag(QStyle::State_MouseOver, index == hover_);
+    option.features.setFlag(QStyleOptionViewItem::Alternate, alternatingRowColors() && row % 2 == 1);
+    itemDelegateForIndex(index)->paint(&painter, option, index);
 }
 
 } // namespace fw

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QListView>
 #include <QPersistentModelIndex>
+#include <QStyle>
+
+class QPainter;
+class QStyleOptionViewItem;
 
 namespace fw {
 
@@ -27,6 +32,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void timerEvent(QTimerEvent* event) override;
     void updateGeometries() override;
     QSize viewportSizeHint() const override;
     int horizontalOffset() const override;
@@ -53,8 +59,21 @@ private:
     int rowTop(int row) const;
     // The row at a height in the viewport, -1 above the first.
     int rowAt(int y) const;
+    void shiftRows(int first, int by);
+    // The largest part of `area` that no widget lies over.
+    QRect uncovered(QRect area) const;
+    // Takes the row size from the first row; true when it changed.
+    bool measureRows();
+    void updateRowGeometrySoon();
+    void drawRow(QPainter& painter, QStyleOptionViewItem& option, int row, QStyle::State state,
+                 const QModelIndex& current, bool focus) const;
 
     QSize rowSize_{1, 1};
+    QBasicTimer rowGeometry_;
+    // Since the view was last drawn: rows were moved on the screen; all of
+    // the view waits to be drawn.
+    bool shifted_ = false;
+    bool drawingAll_ = false;
     QPersistentModelIndex hover_;
 };
 

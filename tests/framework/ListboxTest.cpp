@@ -7,12 +7,14 @@
 #include "framework/Listbox.h"
 #include "framework/Picture.h"
 #include "framework/PropertyList.h"
+#include "framework/QtBridge.h"
 #include "framework/Window.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
 #include <QListView>
@@ -23,6 +25,7 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
 #include <random>
@@ -596,14 +599,22 @@ TEST_F(FwListboxTest, RowIsMeasuredAndDrawnFromWhatCanShow)
     ASSERT_FALSE(style->measured.isEmpty());
     for (const QString& text : style->drawn + style->measured)
         EXPECT_LE(text.size(), width + 2);
-    EXPECT_TRUE(style->drawn.contains(QString(width + 1, QChar('y')) + QChar(0x2026)));
     EXPECT_TRUE(style->drawn.contains(QStringLiteral("short")));
-    EXPECT_TRUE(
-        style->drawn.contains(QStringLiteral("y\u00FC") + QString(width - 1, QChar(0xFFFD)) + QChar(0x2026)));
-    QString someFaces;
-    while (someFaces.size() + 2 <= width + 1)
-        someFaces += QStringLiteral("\U0001F600");
-    EXPECT_TRUE(style->drawn.contains(someFaces + QChar(0x2026)));
+    // A long row is drawn from a prefix of its text that fills the row well
+    // (or holds one character a pixel), and an ellipsis; the style elides it
+    // to the row as it would the whole text.
+    const QFontMetrics metrics(lb->view()->font());
+    for (const std::string& bytes : {longest, ending, faces}) {
+        const QString whole = fw::ToQString(bytes);
+        const auto drawn = std::find_if(style->drawn.begin(), style->drawn.end(), [&](const QString& text) {
+            return text.size() > 1 && text.endsWith(QChar(0x2026)) && whole.startsWith(text.chopped(1));
+        });
+        ASSERT_NE(drawn, style->drawn.end()) << whole.left(8).toStdString();
+        const QString shown = drawn->chopped(1);
+        EXPECT_TRUE(shown.size() == width + 1 || metrics.horizontalAdvance(shown) >= width) << shown.size();
+        EXPECT_LE(metrics.horizontalAdvance(shown), 2 * width + 4 * metrics.averageCharWidth());
+        EXPECT_FALSE(shown.back().isHighSurrogate());
+    }
 
     EXPECT_EQ(lb->List(1), longest);
     EXPECT_EQ(lb->List(0), ending);

@@ -6,10 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractListModel>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QScrollBar>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -177,3 +185,129 @@ TEST_F(UniformListViewTest, RowsComingAndGoingCostTheSameWhateverTheListHolds)
 }
 
 } // namespace
+
+namespace {
+
+// What the screen shows of a view's rows: the window's backing store, not a
+// fresh drawing.
+QImage onScreen(QAbstractItemView& view)
+{
+    const QRect rows(view.viewport()->mapTo(view.window(), QPoint(0, 0)), view.viewport()->size());
+    const QImage window = view.screen()->grabWindow(view.window()->winId()).toImage();
+    return window.copy(rows);
+}
+
+} // namespace
+
+// Counts the rows it draws.
+class CountingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        ++drawn;
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+    mutable int drawn = 0;
+};
+
+// A view on a window, with a label over the view's last pixel rows when
+// `covered` (as the main window's copyright notice lies over the log's edge):
+// Qt moves no pixels that another widget lies over.
+class UniformListViewScreen : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        QStringList rows;
+        for (int i = 0; i < 200; ++i)
+            rows << QStringLiteral("row %1").arg(i);
+        model.setStringList(rows);
+        window.resize(320, 240);
+        view = new fw::UniformListView(&window);
+        view->setGeometry(10, 10, 300, 200);
+        view->setModel(&model);
+        view->setItemDelegate(delegate = new CountingDelegate(view));
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // as the log has it
+        if (GetParam()) {
+            auto* label = new QLabel(QStringLiteral("over the edge"), &window);
+            label->setGeometry(0, 207, 320, 20);
+        }
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTest::qWait(20); // the first layout and drawing
+    }
+
+    QStringListModel model;
+    QWidget window;
+    fw::UniformListView* view = nullptr;
+    CountingDelegate* delegate = nullptr;
+};
+
+// A row in at the top, once in a while, costs the drawing of a row or two,
+// not of all in view.
+TEST_P(UniformListViewScreen, ARowInAtTheTopIsTheOnlyRowDrawn)
+{
+    for (int i = 0; i < 3; ++i) {
+        delegate->drawn = 0;
+        model.insertRows(0, 1);
+        model.setData(model.index(0, 0), QString(i + 1, QChar('n'))); // each wider than the last
+        model.removeRows(model.rowCount() - 1, 1);
+        QTest::qWait(10); // drawn before the next comes
+        EXPECT_LE(delegate->drawn, 2) << "row " << i;
+        EXPECT_GE(delegate->drawn, 1) << "row " << i;
+    }
+}
+
+// Rows that come and go move what is on the screen instead of being drawn
+// again; what the screen then shows is what drawing the whole view shows.
+TEST_P(UniformListViewScreen, RowsMovedOnTheScreenShowWhatDrawingAllWouldShow)
+{
+    fw::UniformListView& view = *this->view;
+    view.setCurrentIndex(model.index(2, 0));
+
+    int added = 0;
+    auto insert = [&](int at) {
+        model.insertRows(at, 1);
+        model.setData(model.index(at, 0), QStringLiteral("new %1").arg(added++));
+    };
+    const std::function<void()> steps[] = {
+        [&] { insert(0); }, // at the top
+        [&] {
+            insert(0);
+            insert(0);
+        }, // two before the view is drawn
+        [&] { model.removeRows(model.rowCount() - 1, 1); }, // below the view
+        [&] { insert(3); }, // inside the view
+        [&] {
+            insert(0);
+            model.setData(model.index(6, 0), QStringLiteral("changed"));
+        },
+        [&] { model.removeRows(4, 2); }, // inside the view
+        [&] { view.verticalScrollBar()->setValue(20); },
+        [&] { insert(5); }, // above the view
+        [&] { model.removeRows(10, 3); }, // above the view
+        [&] { model.removeRows(18, 5); }, // across the top of the view
+        [&] {
+            insert(24);
+            model.removeRows(0, 1);
+        },
+        [&] {
+            view.verticalScrollBar()->setValue(0);
+            insert(0);
+            model.removeRows(1, 1);
+        },
+    };
+    int step = 0;
+    for (const auto& change : steps) {
+        SCOPED_TRACE("step " + std::to_string(step++));
+        change();
+        QCoreApplication::processEvents();
+        const QImage moved = onScreen(view);
+        view.viewport()->update();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(moved, onScreen(view));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Covered, UniformListViewScreen, ::testing::Bool());
