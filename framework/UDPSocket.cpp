@@ -91,9 +91,10 @@ constexpr size_t kQueueMostDatagrams = 65536;
 constexpr size_t kQueueMostBytes = size_t(96) << 20;
 constexpr size_t kQueuedOverhead = 128;
 // A queue that held this much is followed by giving its memory back to the
-// system once it is empty (see giveBackMemory), at most once per interval.
+// system once it is empty and no datagram has come for a while (see
+// giveBackMemory).
 constexpr size_t kTrimAfter = size_t(2) << 20;
-constexpr std::chrono::milliseconds kTrimInterval{250};
+constexpr std::chrono::milliseconds kQuietBeforeTrim{100};
 
 bool isDigit(char c)
 {
@@ -352,7 +353,7 @@ struct UDPSocket::Binding {
         pollfd watch[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
         int emptyWakes = 0;
         int timeout = -1;
-        auto lastTrim = std::chrono::steady_clock::time_point{};
+        auto lastArrival = std::chrono::steady_clock::now();
         while (!stopping) {
             watch[0].revents = watch[1].revents = 0;
             if (::poll(watch, 2, timeout) < 0 && errno != EINTR) {
@@ -367,7 +368,9 @@ struct UDPSocket::Binding {
                     // EAGAIN: read back already.
                 }
             }
-            timeout = giveBackMemory(lastTrim);
+            if (watch[0].revents)
+                lastArrival = std::chrono::steady_clock::now();
+            timeout = giveBackMemory(lastArrival);
             if (!watch[0].revents)
                 continue;
             shared->wakes.fetch_add(1, std::memory_order_relaxed);
@@ -408,9 +411,12 @@ struct UDPSocket::Binding {
     // allocator's own, which keeps what is freed for later use instead of
     // giving it back to the system: after a burst the queue could leave
     // tens of MB resident for good on a quiet port. So once the UI thread has
-    // emptied a queue that held much, the memory is given back, at most once
-    // per interval. Returns the poll timeout until a trim put off is due.
-    int giveBackMemory(std::chrono::steady_clock::time_point& last)
+    // emptied a queue that held much, the memory is given back when no
+    // datagram has come for a while: during a stream the memory is used
+    // again at once, and handing it back would only cost page faults (and a
+    // pass over the heap that holds up this thread). Returns the poll
+    // timeout until a trim put off is due.
+    int giveBackMemory(std::chrono::steady_clock::time_point lastArrival)
     {
         {
             std::lock_guard lock(queueMutex);
@@ -418,16 +424,16 @@ struct UDPSocket::Binding {
                 return -1;
         }
         const auto now = std::chrono::steady_clock::now();
-        if (now - last < kTrimInterval) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(last + kTrimInterval - now);
-            return int(left.count());
+        if (now - lastArrival < kQuietBeforeTrim) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(lastArrival + kQuietBeforeTrim - now);
+            return int(std::max<int64_t>(1, left.count()));
         }
         {
             std::lock_guard lock(queueMutex);
             trimWanted = false;
         }
         malloc_trim(0);
-        last = std::chrono::steady_clock::now();
         return -1;
     }
 

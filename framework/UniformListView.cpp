@@ -89,12 +89,8 @@ void UniformListView::scrollTo(const QModelIndex& index, ScrollHint hint)
     if (!index.isValid() || index.parent() != rootIndex())
         return;
     executeDelayedItemsLayout();
-    if (rowGeometry_.isActive()) {
-        rowGeometry_.stop();
-        if (measureRows())
-            viewport()->update();
-        updateGeometries();
-    }
+    if (rowGeometry_.isActive())
+        updateRowGeometry();
     const int row = index.row();
     const int top = topRow();
     const int whole = wholeRows();
@@ -128,16 +124,20 @@ void UniformListView::doItemsLayout()
     QAbstractItemView::doItemsLayout();
 }
 
+void UniformListView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == rowGeometry_.timerId())
+        updateRowGeometry();
+    else
+        QListView::timerEvent(event);
+}
+
 // Once per pass of the event loop at most, whatever rows came or went: the
 // row size from the first row, then the scroll bars. What came or went has
 // been moved on the screen already (shiftRows); the whole view is drawn
 // again only when the row size changed.
-void UniformListView::timerEvent(QTimerEvent* event)
+void UniformListView::updateRowGeometry()
 {
-    if (event->timerId() != rowGeometry_.timerId()) {
-        QListView::timerEvent(event);
-        return;
-    }
     rowGeometry_.stop();
     if (measureRows())
         viewport()->update();
@@ -255,6 +255,8 @@ void UniformListView::updateGeometries()
     QAbstractItemView::updateGeometries();
 }
 
+// QListView's own versions of these work on its layout of every row, which
+// this view doesn't keep.
 QSize UniformListView::viewportSizeHint() const
 {
     return QAbstractItemView::viewportSizeHint();

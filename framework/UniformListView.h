@@ -11,12 +11,13 @@ class QStyleOptionViewItem;
 namespace fw {
 
 // A QListView for long lists whose rows all have the height of the first.
-// QListView lays out every row again whenever a row comes or goes, and
-// walks every row to do so; here a row's place is its number times the row
-// height, so inserting or removing a row costs the same at a million rows as
-// at ten. One column, top to bottom, no wrapping, scrolled a whole row at a
-// time; everything else (selection, keys, the delegate, tooltips, typing to
-// search) is QAbstractItemView's.
+// QListView lays out every row again whenever a row comes or goes, walks
+// every row to do so and draws all it shows again; here a row's place is its
+// number times the row height, so inserting or removing a row costs the same
+// at a million rows as at ten, and the rows in view that a new row pushes
+// down are moved on the screen, not drawn again. One column, top to bottom,
+// no wrapping, scrolled a whole row at a time; everything else (selection,
+// keys, the delegate, tooltips, typing to search) is QAbstractItemView's.
 class UniformListView : public QListView {
 public:
     explicit UniformListView(QWidget* parent = nullptr);
@@ -64,6 +65,7 @@ private:
     QRect uncovered(QRect area) const;
     // Takes the row size from the first row; true when it changed.
     bool measureRows();
+    void updateRowGeometry();
     void updateRowGeometrySoon();
     void drawRow(QPainter& painter, QStyleOptionViewItem& option, int row, QStyle::State state,
                  const QModelIndex& current, bool focus) const;
