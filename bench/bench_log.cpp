@@ -415,6 +415,21 @@ Trial pacedTrial(fw::UDPSocket& socket, uint16_t port, const std::atomic<long>& 
     return t;
 }
 
+// Lets the event loop run until nothing has been handled for `quiet` and the
+// socket's queue is empty.
+void drainQuiet(const long& handled, fw::UDPSocket& socket, std::chrono::milliseconds quiet)
+{
+    long last = -1;
+    auto lastProgress = Clock::now();
+    runUntil([&] {
+        if (handled != last) {
+            last = handled;
+            lastProgress = Clock::now();
+        }
+        return Clock::now() - lastProgress > quiet && socket.QueuedCount_() == 0;
+    });
+}
+
 // The socket alone, on a port of its own, with a handler that reads each
 // datagram and lets it go: what the socket keeps up with apart from the log.
 class SocketAlone {
@@ -446,19 +461,7 @@ public:
         return t;
     }
 
-    void drain()
-    {
-        long last = -1;
-        auto lastProgress = Clock::now();
-        runUntil([&] {
-            if (handled_ != last) {
-                last = handled_;
-                lastProgress = Clock::now();
-            }
-            return Clock::now() - lastProgress > std::chrono::milliseconds(100) &&
-                   socket_->QueuedCount_() == 0;
-        });
-    }
+    void drain() { drainQuiet(handled_, *socket_, std::chrono::milliseconds(100)); }
 
 private:
     void bind()
@@ -642,19 +645,7 @@ public:
 
     // Lets the event loop run until nothing has been handled for 200 ms, so
     // that no datagram of one phase is counted in the next.
-    void drain()
-    {
-        long last = -1;
-        auto lastProgress = Clock::now();
-        runUntil([&] {
-            if (handled_ != last) {
-                last = handled_;
-                lastProgress = Clock::now();
-            }
-            return Clock::now() - lastProgress > std::chrono::milliseconds(200) &&
-                   window_->UDPSock1()->QueuedCount_() == 0;
-        });
-    }
+    void drain() { drainQuiet(handled_, *window_->UDPSock1(), std::chrono::milliseconds(200)); }
 
     // Fills the log up to its limit with rows of the payload's size, without
     // the marker pass (so that 100,000 rows take seconds, not minutes), then

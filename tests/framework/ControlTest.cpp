@@ -14,7 +14,6 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -125,17 +124,7 @@ protected:
 TEST_P(ControlOffThread, raisesThreadAccessingUIExceptionAndTouchesNothing)
 {
     const Snapshot before = snapshot(*button);
-    std::string raised = "nothing";
-    std::thread worker([&] {
-        try {
-            GetParam().operation(*button);
-        } catch (const fw::ThreadAccessingUIException&) {
-            raised = "ThreadAccessingUIException";
-        } catch (const fw::RuntimeException& e) {
-            raised = e.className();
-        }
-    });
-    worker.join();
+    const std::string raised = controls_test::RaisedOnAnotherThread([&] { GetParam().operation(*button); });
     EXPECT_EQ(raised, "ThreadAccessingUIException");
     EXPECT_TRUE(snapshot(*button) == before);
 

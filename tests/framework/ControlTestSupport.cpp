@@ -1,8 +1,10 @@
 #include "ControlTestSupport.h"
 
 #include "framework/Exceptions.h"
+#include "framework/Window.h"
 
 #include <array>
+#include <thread>
 #include <utility>
 
 namespace controls_test {
@@ -11,7 +13,7 @@ namespace {
 
 constexpr size_t kSlots = 32;
 
-std::array<std::function<void(fw::Object&)>, kSlots>& slots()
+std::array<std::function<void(fw::Object&)>, kSlots>& handlerSlots()
 {
     static std::array<std::function<void(fw::Object&)>, kSlots> s;
     return s;
@@ -27,7 +29,7 @@ template <size_t N>
 void trampoline(fw::Object& sender)
 {
     // Copied: a handler may reset the slots.
-    auto handler = slots()[N];
+    auto handler = handlerSlots()[N];
     if (handler)
         handler(sender);
 }
@@ -48,7 +50,7 @@ void On(fw::Object& control, const char* event, std::function<void(fw::Object&)>
     if (used() >= kSlots)
         throw fw::RuntimeException("too many test handlers");
     const size_t n = used()++;
-    slots()[n] = std::move(handler);
+    handlerSlots()[n] = std::move(handler);
     auto delegate = fw::RuntimeCreateDelegate(nullptr, reinterpret_cast<fw::EntryPoint>(kTrampolines[n]),
                                               "( Object )", false);
     fw::RuntimeAddEventHandler(control, event, delegate);
@@ -82,7 +84,7 @@ std::vector<std::string>& Escaped()
 
 void Reset()
 {
-    for (auto& s : slots())
+    for (auto& s : handlerSlots())
         s = nullptr;
     used() = 0;
     Events().clear();
@@ -97,6 +99,28 @@ void Reset()
         }
         return true;
     });
+}
+
+fw::Ref<fw::Window> NewWindow(int32_t width, int32_t height)
+{
+    auto window = fw::New<fw::Window>();
+    window->setWidth(width);
+    window->setHeight(height);
+    return window;
+}
+
+std::string RaisedOnAnotherThread(const std::function<void()>& operation)
+{
+    std::string raised = "nothing";
+    std::thread worker([&] {
+        try {
+            operation();
+        } catch (const fw::RuntimeException& e) {
+            raised = e.className();
+        }
+    });
+    worker.join();
+    return raised;
 }
 
 } // namespace controls_test

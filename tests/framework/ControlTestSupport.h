@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace fw {
+class Window;
+}
+
 namespace controls_test {
 
 // Connects `handler` to `event` of `control` through an unbound delegate,
@@ -33,6 +37,13 @@ std::vector<std::string>& Escaped();
 // Resets the handlers, the event record and the escaped exceptions; call at
 // the start of each test (the fixture below does).
 void Reset();
+
+// A window of that size, not shown.
+fw::Ref<fw::Window> NewWindow(int32_t width, int32_t height);
+
+// Runs `operation` on a thread of its own and tells what it raised: the
+// class of the runtime's exception, or "nothing".
+std::string RaisedOnAnotherThread(const std::function<void()>& operation);
 
 // A test of controls, with the record reset before it starts.
 class ControlTest : public ::testing::Test {

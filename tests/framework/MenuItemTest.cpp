@@ -1,5 +1,7 @@
 // MenuItem: its operations belong to the UI thread.
 
+#include "ControlTestSupport.h"
+
 #include "framework/MenuItem.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -82,17 +83,7 @@ protected:
 TEST_P(MenuItemOffThread, raisesThreadAccessingUIExceptionAndTouchesNothing)
 {
     const Snapshot before = snapshot(*menu);
-    std::string raised = "nothing";
-    std::thread worker([&] {
-        try {
-            GetParam().operation(*menu);
-        } catch (const fw::ThreadAccessingUIException&) {
-            raised = "ThreadAccessingUIException";
-        } catch (const fw::RuntimeException& e) {
-            raised = e.className();
-        }
-    });
-    worker.join();
+    const std::string raised = controls_test::RaisedOnAnotherThread([&] { GetParam().operation(*menu); });
     EXPECT_EQ(raised, "ThreadAccessingUIException");
     EXPECT_TRUE(snapshot(*menu) == before);
 

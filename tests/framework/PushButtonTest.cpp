@@ -43,14 +43,6 @@ fw::Ref<fw::PushButton> button(const char* caption, bool isDefault, bool isCance
     return b;
 }
 
-fw::Ref<fw::Window> window()
-{
-    auto w = fw::New<fw::Window>();
-    w->setWidth(400);
-    w->setHeight(440);
-    return w;
-}
-
 } // namespace
 
 TEST_F(FwButtonsTest, ActionOncePerPressByMouseKeyAndCode)
@@ -61,7 +53,7 @@ TEST_F(FwButtonsTest, ActionOncePerPressByMouseKeyAndCode)
     EXPECT_EQ(b->Caption(), "Send UDP datagram");
     EXPECT_EQ(b->button()->geometry(), QRect(20, 176, 162, 34));
 
-    auto w = window();
+    auto w = controls_test::NewWindow(400, 440);
     w->AddControl_("PushButton1", b);
     w->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w->widget()));
@@ -89,7 +81,7 @@ TEST_F(FwButtonsTest, DefaultAnswersReturnAndCancelAnswersEscape)
     EXPECT_TRUE(send->button()->isDefault());
     EXPECT_TRUE(clear->Cancel());
 
-    auto w = window();
+    auto w = controls_test::NewWindow(400, 440);
     w->AddControl_("PushButton1", send);
     w->AddControl_("PushButton2", clear);
     w->AddControl_("TextField1", field);

@@ -19,14 +19,6 @@ namespace {
 
 using FwButtonsTest = controls_test::ControlTest;
 
-fw::Ref<fw::Window> window()
-{
-    auto w = fw::New<fw::Window>();
-    w->setWidth(400);
-    w->setHeight(440);
-    return w;
-}
-
 } // namespace
 
 TEST_F(FwButtonsTest, SeparatorIsVerticalWhenTallerThanWide)
@@ -54,7 +46,7 @@ TEST_F(FwButtonsTest, SeparatorIsVerticalWhenTallerThanWide)
     EXPECT_TRUE(vertical->isVertical());
     EXPECT_FALSE(horizontal->isVertical());
 
-    auto w = window();
+    auto w = controls_test::NewWindow(400, 440);
     w->AddControl_("Separator1", vertical);
     w->AddControl_("Separator2", horizontal);
     w->Show();
@@ -100,7 +92,7 @@ TEST_F(FwButtonsTest, SeparatorTakesTheFocusByTabButNeverByAClick)
                                   .integer("TabIndex", 2)
                                   .boolean("TabStop", true)
                                   .bytes());
-    auto w = window();
+    auto w = controls_test::NewWindow(400, 440);
     w->AddControl_("TextField1", field);
     w->AddControl_("Separator1", rule);
     w->updateTabOrder();

@@ -196,17 +196,7 @@ protected:
 TEST_P(WindowOffThread, raisesThreadAccessingUIExceptionAndTouchesNothing)
 {
     const Snapshot before = snapshot(*window);
-    std::string raised = "nothing";
-    std::thread worker([&] {
-        try {
-            GetParam().operation(*window);
-        } catch (const fw::ThreadAccessingUIException&) {
-            raised = "ThreadAccessingUIException";
-        } catch (const fw::RuntimeException& e) {
-            raised = e.className();
-        }
-    });
-    worker.join();
+    const std::string raised = controls_test::RaisedOnAnotherThread([&] { GetParam().operation(*window); });
     QCoreApplication::processEvents();
     EXPECT_EQ(raised, "ThreadAccessingUIException");
     EXPECT_TRUE(snapshot(*window) == before);
