@@ -52,7 +52,7 @@ const ClassTable& Control::ClassTable_()
 
 Ref<fw::Window> Control::Window() const
 {
-    return onUiThread("Control.Window", window_).lock();
+    return OnUIThread("Control.Window", window_).lock();
 }
 
 void Control::SetWindow_(fw::Window* window)

@@ -34,23 +34,18 @@ public:
 
     void SetWindow_(fw::Window* window) override;
     Ref<fw::Window> Window() const override;
-    int32_t Index_() const override { return onUiThread("Control.Index", index_); }
+    int32_t Index_() const override { return OnUIThread("Control.Index", index_); }
     void SetIndex_(int32_t index) override { change("Control.Index", index_, index); }
 
-    const String& name() const { return onUiThread("Control.Name", name_); }
+    const String& name() const { return OnUIThread("Control.Name", name_); }
     void setName(const String& name) { change("Control.Name", name_, name); }
 
 protected:
     Object& eventSender() override { return *this; }
 
-    // Every property of a control is read and changed through these two, so
-    // that the thread is checked before anything is read or touched.
-    template <class T>
-    const T& onUiThread(const char* operation, const T& field) const
-    {
-        CheckUIThread(operation);
-        return field;
-    }
+    // Every property of a control is read through OnUIThread and changed
+    // through these, so that the thread is checked before anything is read
+    // or touched.
     template <class T>
     void change(const char* operation, T& field, const T& value)
     {
@@ -84,19 +79,19 @@ public:
 
     // Place and size in the window's coordinates; the control keeps them as
     // the window's locks move it.
-    int32_t left() const { return onUiThread("RectControl.Left", left_); }
-    int32_t top() const { return onUiThread("RectControl.Top", top_); }
-    int32_t width() const { return onUiThread("RectControl.Width", width_); }
-    int32_t height() const { return onUiThread("RectControl.Height", height_); }
+    int32_t left() const { return OnUIThread("RectControl.Left", left_); }
+    int32_t top() const { return OnUIThread("RectControl.Top", top_); }
+    int32_t width() const { return OnUIThread("RectControl.Width", width_); }
+    int32_t height() const { return OnUIThread("RectControl.Height", height_); }
     void setLeft(int32_t v);
     void setTop(int32_t v);
     void setWidth(int32_t v);
     void setHeight(int32_t v);
 
-    bool lockLeft() const { return onUiThread("RectControl.LockLeft", lockLeft_); }
-    bool lockTop() const { return onUiThread("RectControl.LockTop", lockTop_); }
-    bool lockRight() const { return onUiThread("RectControl.LockRight", lockRight_); }
-    bool lockBottom() const { return onUiThread("RectControl.LockBottom", lockBottom_); }
+    bool lockLeft() const { return OnUIThread("RectControl.LockLeft", lockLeft_); }
+    bool lockTop() const { return OnUIThread("RectControl.LockTop", lockTop_); }
+    bool lockRight() const { return OnUIThread("RectControl.LockRight", lockRight_); }
+    bool lockBottom() const { return OnUIThread("RectControl.LockBottom", lockBottom_); }
     void setLockLeft(bool on) { change("RectControl.LockLeft", lockLeft_, on); }
     void setLockTop(bool on) { change("RectControl.LockTop", lockTop_, on); }
     void setLockRight(bool on) { change("RectControl.LockRight", lockRight_, on); }
@@ -107,8 +102,8 @@ public:
 
     // TabStop false takes the control out of the Tab key's round only: a
     // control that takes the focus on a click still does.
-    int32_t tabIndex() const { return onUiThread("RectControl.TabIndex", tabIndex_); }
-    bool tabStop() const { return onUiThread("RectControl.TabStop", tabStop_); }
+    int32_t tabIndex() const { return OnUIThread("RectControl.TabIndex", tabIndex_); }
+    bool tabStop() const { return OnUIThread("RectControl.TabStop", tabStop_); }
     void setTabIndex(int32_t v);
     void setTabStop(bool on);
     // The widget that really takes the keyboard focus for the control (the
@@ -116,19 +111,19 @@ public:
     // Constructor.
     QWidget* focusWidget() const;
 
-    bool visible() const { return onUiThread("RectControl.Visible", visible_); }
+    bool visible() const { return OnUIThread("RectControl.Visible", visible_); }
     void setVisible(bool on);
-    bool enabled() const { return onUiThread("RectControl.Enabled", enabled_); }
+    bool enabled() const { return OnUIThread("RectControl.Enabled", enabled_); }
     void setEnabled(bool on);
-    const String& helpTag() const { return onUiThread("RectControl.HelpTag", helpTag_); }
+    const String& helpTag() const { return OnUIThread("RectControl.HelpTag", helpTag_); }
     void setHelpTag(const String& text);
 
     // Fonts, for the kinds of control that declare them.
-    const String& textFont() const { return onUiThread("RectControl.TextFont", textFont_); }
-    float textSize() const { return onUiThread("RectControl.TextSize", textSize_); }
-    bool bold() const { return onUiThread("RectControl.Bold", bold_); }
-    bool italic() const { return onUiThread("RectControl.Italic", italic_); }
-    bool underline() const { return onUiThread("RectControl.Underline", underline_); }
+    const String& textFont() const { return OnUIThread("RectControl.TextFont", textFont_); }
+    float textSize() const { return OnUIThread("RectControl.TextSize", textSize_); }
+    bool bold() const { return OnUIThread("RectControl.Bold", bold_); }
+    bool italic() const { return OnUIThread("RectControl.Italic", italic_); }
+    bool underline() const { return OnUIThread("RectControl.Underline", underline_); }
     void setTextFont(const String& family);
     void setTextSize(float points);
     void setBold(bool on);

@@ -49,4 +49,13 @@ inline void CheckUIThread(const char* what)
         detail::CheckUIThreadSlow(what);
 }
 
+// `value`, read on the UI thread only: the getters of windows, controls and
+// menus go through it.
+template <class T>
+const T& OnUIThread(const char* what, const T& value)
+{
+    CheckUIThread(what);
+    return value;
+}
+
 } // namespace fw

@@ -28,18 +28,18 @@ public:
     void Constructor() { CheckUIThread("MenuItem.Constructor"); }
 
     void setName(const String& name);
-    const String& name() const { return onUiThread("MenuItem.Name", name_); }
+    const String& name() const { return OnUIThread("MenuItem.Name", name_); }
     void setText(const String& text);
-    const String& text() const { return onUiThread("MenuItem.Text", text_); }
+    const String& text() const { return OnUIThread("MenuItem.Text", text_); }
     void setAutoEnable(bool on);
-    bool autoEnable() const { return onUiThread("MenuItem.AutoEnable", autoEnable_); }
+    bool autoEnable() const { return OnUIThread("MenuItem.AutoEnable", autoEnable_); }
     void setVisible(bool on);
-    bool visible() const { return onUiThread("MenuItem.Visible", visible_); }
+    bool visible() const { return OnUIThread("MenuItem.Visible", visible_); }
     // The framework's notation, "Cmd+X": the command key (Ctrl here) and X.
     void setKeyboardShortcut(const String& shortcut);
     const std::optional<String>& keyboardShortcut() const
     {
-        return onUiThread("MenuItem.KeyboardShortcut", shortcut_);
+        return OnUIThread("MenuItem.KeyboardShortcut", shortcut_);
     }
     bool enabled() const;
 
@@ -48,7 +48,7 @@ public:
     Ref<MenuItem> Child(const String& name) const;
     // The item of that name anywhere below this one, or nil.
     Ref<MenuItem> Lookup_(const String& name) const;
-    int Count() const { return int(onUiThread("MenuItem.Count", children_).size()); }
+    int Count() const { return int(OnUIThread("MenuItem.Count", children_).size()); }
     Ref<MenuItem> Item(int index) const;
 
     bool isSeparator() const { return text_ == "-"; }
@@ -65,12 +65,6 @@ protected:
     void updateEnabledChildren();
 
 private:
-    template <class T>
-    static const T& onUiThread(const char* operation, const T& field)
-    {
-        CheckUIThread(operation);
-        return field;
-    }
     Ref<MenuItem> findBelow(const String& name) const;
 
     String name_;

@@ -55,7 +55,7 @@ public:
     void setTitle(const String& title);
     String title() const;
     void setMenuBar(const Ref<MenuBar>& bar);
-    Ref<MenuBar> menuBar() const { return onUiThread("Window.MenuBar", menuBar_); }
+    Ref<MenuBar> menuBar() const { return OnUIThread("Window.MenuBar", menuBar_); }
 
     // Size of the content area, and its limits.
     int32_t width() const;
@@ -66,10 +66,10 @@ public:
     void setMinHeight(int32_t h);
     void setMaxWidth(int32_t w);
     void setMaxHeight(int32_t h);
-    int32_t minWidth() const { return onUiThread("Window.MinWidth", minSize_.width()); }
-    int32_t minHeight() const { return onUiThread("Window.MinHeight", minSize_.height()); }
-    int32_t maxWidth() const { return onUiThread("Window.MaxWidth", maxSize_.width()); }
-    int32_t maxHeight() const { return onUiThread("Window.MaxHeight", maxSize_.height()); }
+    int32_t minWidth() const { return OnUIThread("Window.MinWidth", minSize_.width()); }
+    int32_t minHeight() const { return OnUIThread("Window.MinHeight", minSize_.height()); }
+    int32_t maxWidth() const { return OnUIThread("Window.MaxWidth", maxSize_.width()); }
+    int32_t maxHeight() const { return OnUIThread("Window.MaxHeight", maxSize_.height()); }
     int32_t left() const;
     int32_t top() const;
     void setLeft(int32_t x);
@@ -84,15 +84,15 @@ public:
     void setMenuBarVisible(bool on);
     void setHasBackColor(bool on);
     void setBackColor(uint32_t color);
-    bool closeButton() const { return onUiThread("Window.CloseButton", closeButton_); }
-    bool minimizeButton() const { return onUiThread("Window.MinimizeButton", minimizeButton_); }
-    bool maximizeButton() const { return onUiThread("Window.MaximizeButton", maximizeButton_); }
-    bool resizeable() const { return onUiThread("Window.Resizeable", resizeable_); }
-    bool fullScreen() const { return onUiThread("Window.FullScreen", fullScreen_); }
-    bool visible() const { return onUiThread("Window.Visible", visible_); }
-    bool menuBarVisible() const { return onUiThread("Window.MenuBarVisible", menuBarVisible_); }
-    bool hasBackColor() const { return onUiThread("Window.HasBackColor", hasBackColor_); }
-    uint32_t backColor() const { return onUiThread("Window.BackColor", backColor_); }
+    bool closeButton() const { return OnUIThread("Window.CloseButton", closeButton_); }
+    bool minimizeButton() const { return OnUIThread("Window.MinimizeButton", minimizeButton_); }
+    bool maximizeButton() const { return OnUIThread("Window.MaximizeButton", maximizeButton_); }
+    bool resizeable() const { return OnUIThread("Window.Resizeable", resizeable_); }
+    bool fullScreen() const { return OnUIThread("Window.FullScreen", fullScreen_); }
+    bool visible() const { return OnUIThread("Window.Visible", visible_); }
+    bool menuBarVisible() const { return OnUIThread("Window.MenuBarVisible", menuBarVisible_); }
+    bool hasBackColor() const { return OnUIThread("Window.HasBackColor", hasBackColor_); }
+    uint32_t backColor() const { return OnUIThread("Window.BackColor", backColor_); }
 
     void Show();
     void Hide();
@@ -111,15 +111,9 @@ public:
     void updateTabOrder();
 
 private:
-    // The window's operations go through one of these two: ensureWidget for
-    // those that need the widget, onUiThread for a value the window keeps.
+    // The window's operations go through ensureWidget where they need the
+    // widget, through OnUIThread for a value the window keeps.
     void ensureWidget(const char* operation);
-    template <class T>
-    static T onUiThread(const char* operation, T value)
-    {
-        CheckUIThread(operation);
-        return value;
-    }
     void applyWindowFlags();
     void applySizeLimits();
     void resizeToContent(QSize content);
