@@ -1,6 +1,6 @@
 // Control and RectControl: their operations belong to the UI thread.
 
-#include "ControlTestSupport.h"
+#include "support/ControlTestSupport.h"
 
 #include "framework/PropertyList.h"
 #include "framework/PushButton.h"

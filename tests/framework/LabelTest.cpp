@@ -1,6 +1,6 @@
 // Label: its text and the effects of its design-time properties.
 
-#include "ControlTestSupport.h"
+#include "support/ControlTestSupport.h"
 
 #include "framework/Label.h"
 #include "framework/PropertyList.h"

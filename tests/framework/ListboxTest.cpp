@@ -1,6 +1,6 @@
 // Listbox: rows, tags, pictures, selection and its Change event.
 
-#include "ControlTestSupport.h"
+#include "support/ControlTestSupport.h"
 
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 // MenuItem: its operations belong to the UI thread.
 
-#include "ControlTestSupport.h"
+#include "support/ControlTestSupport.h"
 
 #include "framework/MenuItem.h"
 

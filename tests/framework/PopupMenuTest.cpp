@@ -1,7 +1,7 @@
 // PopupMenu and ComboBox: items, texts and their Change and TextChanged
 // events by code and by the user.
 
-#include "ControlTestSupport.h"
+#include "support/ControlTestSupport.h"
 
 #include "framework/PopupMenu.h"
 #include "framework/PropertyList.h"

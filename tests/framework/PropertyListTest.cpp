@@ -1,6 +1,6 @@
 // The design-time property-list reader and writer.
 
-#include "ControlTestSupport.h"
+#include "support/ControlTestSupport.h"
 
 #include "framework/Label.h"
 #include "framework/Listbox.h"

@@ -1,6 +1,6 @@
 // PushButton: Action, and the default and cancel keys.
 
-#include "ControlTestSupport.h"
+#include "support/ControlTestSupport.h"
 
 #include "framework/PopupMenu.h"
 #include "framework/PropertyList.h"

@@ -1,6 +1,6 @@
 // Separator: a rule, vertical or horizontal by its size.
 
-#include "ControlTestSupport.h"
+#include "support/ControlTestSupport.h"
 
 #include "framework/PropertyList.h"
 #include "framework/Separator.h"

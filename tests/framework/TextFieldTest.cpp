@@ -1,6 +1,6 @@
 // TextField: its text, its TextChange event and its design-time effects.
 
-#include "ControlTestSupport.h"
+#include "support/ControlTestSupport.h"
 
 #include "framework/Label.h"
 #include "framework/PopupMenu.h"

@@ -1,7 +1,7 @@
 // Window: finding its controls by name, on any thread; every other
 // operation belongs to the UI thread.
 
-#include "ControlTestSupport.h"
+#include "support/ControlTestSupport.h"
 
 #include "framework/Label.h"
 #include "framework/MenuItem.h"

@@ -2,6 +2,7 @@
 
 #include "support/ProgramFixture.h"
 
+#include "support/ControlTestSupport.h"
 #include "support/TestSupport.h"
 
 #include "framework/Date.h"
@@ -22,17 +23,14 @@ protected:
         window->ComboBox1()->setText(std::to_string(port));
         ASSERT_TRUE(window->UDPSock1()->IsConnected());
         // A second handler on the socket, after the window's own, sees every event.
-        current = this;
-        fw::RuntimeAddEventHandler(*window->UDPSock1(), "DataAvailable",
-                                   fw::RuntimeCreateDelegate(nullptr,
-                                                             reinterpret_cast<fw::EntryPoint>(&onEvent),
-                                                             "( UDPSocket )", false));
+        controls_test::Reset();
+        controls_test::On(*window->UDPSock1(), "DataAvailable", [this](fw::Object&) { ++handled; });
     }
 
     void TearDown() override
     {
         fw::SetClockForTesting(nullptr);
-        current = nullptr;
+        controls_test::Reset();
         ProgramTest::TearDown();
     }
 
@@ -51,12 +49,4 @@ protected:
 
     quint16 port = 0;
     int handled = 0;
-
-private:
-    static void onEvent(fw::Object&)
-    {
-        if (current)
-            ++current->handled;
-    }
-    static inline ListeningTest* current = nullptr;
 };

@@ -184,18 +184,6 @@ TEST_F(LogTest, selectedOldestRowIsDeselectedBeforeItGoes)
     EXPECT_EQ(window->SelectedIP()->Text(), "chosen");
 }
 
-namespace {
-
-// The row counts that a Change handler of the log saw, in order.
-std::vector<int32_t> countsAtChange;
-
-void recordCountAtChange(fw::Object& list)
-{
-    countsAtChange.push_back(static_cast<fw::Listbox&>(list).ListCount());
-}
-
-} // namespace
-
 TEST_F(LogTest, trimClearsTheSelectionWhileTheSelectedRowIsStillThere)
 {
     UdpPeer peer;
@@ -203,11 +191,11 @@ TEST_F(LogTest, trimClearsTheSelectionWhileTheSelectedRowIsStillThere)
     for (int i = 0; i < 3; ++i)
         deliver(peer, std::to_string(i));
     log().setListIndex(2);
-    countsAtChange.clear();
-    fw::RuntimeAddEventHandler(
-        log(), "Change",
-        fw::RuntimeCreateDelegate(nullptr, reinterpret_cast<fw::EntryPoint>(&recordCountAtChange),
-                                  "( Listbox )", false));
+    // The row counts that a Change handler of the log sees, in order.
+    std::vector<int32_t> countsAtChange;
+    controls_test::On(log(), "Change", [&](fw::Object& list) {
+        countsAtChange.push_back(static_cast<fw::Listbox&>(list).ListCount());
+    });
 
     // The new row pushes the selected one to the end, four rows long, and
     // the trim pass lets go of the selection before it takes that row away.
@@ -276,17 +264,7 @@ protected:
     void SetUp() override
     {
         ListeningTest::SetUp();
-        current = this;
-        fw::RuntimeAddEventHandler(*window->SelectedIP(), "TextChange",
-                                   fw::RuntimeCreateDelegate(nullptr,
-                                                             reinterpret_cast<fw::EntryPoint>(&onTextChange),
-                                                             "( TextField )", false));
-    }
-
-    void TearDown() override
-    {
-        current = nullptr;
-        ListeningTest::TearDown();
+        controls_test::On(*window->SelectedIP(), "TextChange", [this](fw::Object&) { ++textChanges; });
     }
 
     // Every row's number, from the payload "#<n>" that ends its text.
@@ -318,14 +296,6 @@ protected:
 
     std::map<int, Marker> expected;
     int textChanges = 0;
-
-private:
-    static void onTextChange(fw::Object&)
-    {
-        if (current)
-            ++current->textChanges;
-    }
-    static inline MarkerSequenceTest* current = nullptr;
 };
 
 TEST_P(MarkerSequenceTest, everyRowShowsWhatMarkingAllRowsWouldGive)

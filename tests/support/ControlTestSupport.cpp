@@ -1,4 +1,4 @@
-#include "ControlTestSupport.h"
+#include "support/ControlTestSupport.h"
 
 #include "framework/Exceptions.h"
 #include "framework/Window.h"
