@@ -143,8 +143,10 @@ void MainMenuBar::Untitled1()
 
 fw::Ref<MainMenuBar>& MainMenuBar::implicitInstance_()
 {
-    static fw::Ref<MainMenuBar> slot;
-    return slot;
+    // Never destroyed: the finaliser empties it on the orderly road out; a
+    // process that ends through exit() must not take Qt's menus down after Qt.
+    static auto* slot = new fw::Ref<MainMenuBar>;
+    return *slot;
 }
 
 void MainMenuBar::implicitInstanceInit_()

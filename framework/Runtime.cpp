@@ -38,10 +38,13 @@ struct RuntimeState {
     bool running = false;
 };
 
+// Never destroyed, like the list of windows: it owns the QApplication, which
+// RuntimeExit ends on every orderly road out, and which a process that ends
+// through exit() must leave alone.
 RuntimeState& state()
 {
-    static RuntimeState s;
-    return s;
+    static auto* s = new RuntimeState;
+    return *s;
 }
 
 // The same contract as the helper a program installs, for code that runs

@@ -23,10 +23,13 @@ namespace fw {
 
 namespace {
 
+// Never destroyed: a process that ends through exit() (Qt does so when the
+// display goes) would otherwise destroy the windows after Qt's own globals.
+// RuntimeExit releases them while the application object still lives.
 std::vector<Ref<Window>>& openWindows()
 {
-    static std::vector<Ref<Window>> list;
-    return list;
+    static auto* list = new std::vector<Ref<Window>>;
+    return *list;
 }
 
 void forget(Window* window)

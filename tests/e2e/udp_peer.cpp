@@ -3,11 +3,14 @@
 //
 //   e2e_udp_peer send FROM_ADDRESS TO_ADDRESS PORT PAYLOAD...
 //   e2e_udp_peer recv PORT SECONDS
+//   e2e_udp_peer flood FROM_ADDRESS TO_ADDRESS PORT SECONDS
 //
 // `send` sends one datagram per payload. `recv` prints "ready" once bound,
 // then one line per datagram, "from=ADDRESS:PORT bytes=N payload=TEXT" with
 // bytes outside printable ASCII (and the backslash) written as \xHH, and ends
-// after SECONDS or when killed. Destinations are limited to loopback and the
+// after SECONDS or when killed. `flood` sends short datagrams as fast as it
+// can for SECONDS, at most 10,000,000 of them, and ignores refusals (the
+// receiver may be gone). Destinations are limited to loopback and the
 // tests' own namespace hosts, so that nothing is ever sent off the machine.
 
 #include <arpa/inet.h>
@@ -31,7 +34,8 @@ constexpr in_addr_t kTestHostsMask = 0xffffff00;
 int usage()
 {
     std::fprintf(stderr, "usage: e2e_udp_peer send FROM TO PORT PAYLOAD...\n"
-                         "       e2e_udp_peer recv PORT SECONDS\n");
+                         "       e2e_udp_peer recv PORT SECONDS\n"
+                         "       e2e_udp_peer flood FROM TO PORT SECONDS\n");
     return 2;
 }
 
@@ -73,33 +77,50 @@ std::string escaped(const char* data, size_t size)
     return out;
 }
 
-int send(int argc, char** argv)
+struct Sender {
+    int fd = -1;
+    sockaddr_in remote{};
+};
+
+// A socket bound to FROM, aimed at TO:PORT (argv[2] to argv[4]); a status
+// other than 0 when the arguments or the socket fail.
+int openSender(int argc, char** argv, int leastArguments, Sender& sender)
 {
     in_addr from{};
     in_addr to{};
     uint16_t port = 0;
-    if (argc < 6 || !parseAddress(argv[2], from) || !parseAddress(argv[3], to) || !parsePort(argv[4], port))
+    if (argc < leastArguments || !parseAddress(argv[2], from) || !parseAddress(argv[3], to) ||
+        !parsePort(argv[4], port))
         return usage();
     if (!allowedDestination(to)) {
         std::fprintf(stderr, "refusing to send to %s: not loopback or a test host\n", argv[3]);
         return 2;
     }
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) {
+    sender.fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (sender.fd < 0) {
         std::perror("socket");
         return 1;
     }
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr = from;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    if (::bind(sender.fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         std::perror("bind");
         return 1;
     }
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_addr = to;
-    remote.sin_port = htons(port);
+    sender.remote.sin_family = AF_INET;
+    sender.remote.sin_addr = to;
+    sender.remote.sin_port = htons(port);
+    return 0;
+}
+
+int send(int argc, char** argv)
+{
+    Sender sender;
+    if (const int status = openSender(argc, argv, 6, sender))
+        return status;
+    const int fd = sender.fd;
+    const sockaddr_in& remote = sender.remote;
     for (int i = 5; i < argc; ++i) {
         const size_t size = std::strlen(argv[i]);
         if (::sendto(fd, argv[i], size, 0, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) !=
@@ -109,6 +130,27 @@ int send(int argc, char** argv)
         }
     }
     ::close(fd);
+    return 0;
+}
+
+int flood(int argc, char** argv)
+{
+    Sender sender;
+    if (const int status = openSender(argc, argv, 6, sender))
+        return status;
+    char* end = nullptr;
+    const long seconds = argc == 6 ? std::strtol(argv[5], &end, 10) : 0;
+    if (argc != 6 || *end != '\0' || seconds < 1 || seconds > 600)
+        return usage();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    static const char payload[] = "flood datagram";
+    for (long sent = 0; sent < 10'000'000; ++sent) {
+        if (sent % 1024 == 0 && std::chrono::steady_clock::now() >= deadline)
+            break;
+        ::sendto(sender.fd, payload, sizeof payload - 1, 0, reinterpret_cast<const sockaddr*>(&sender.remote),
+                 sizeof sender.remote);
+    }
+    ::close(sender.fd);
     return 0;
 }
 
@@ -172,5 +214,7 @@ int main(int argc, char** argv)
         return send(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "recv") == 0)
         return receive(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "flood") == 0)
+        return flood(argc, argv);
     return usage();
 }
