@@ -82,6 +82,12 @@ std::vector<std::string>& Escaped()
     return e;
 }
 
+std::vector<std::exception_ptr>& Unhandled()
+{
+    static std::vector<std::exception_ptr> e;
+    return e;
+}
+
 void Reset()
 {
     for (auto& s : handlerSlots())
@@ -89,7 +95,9 @@ void Reset()
     used() = 0;
     Events().clear();
     Escaped().clear();
+    Unhandled().clear();
     fw::SetUnhandledExceptionObserver([](std::exception_ptr p) {
+        Unhandled().push_back(p);
         try {
             std::rethrow_exception(p);
         } catch (const std::exception& e) {

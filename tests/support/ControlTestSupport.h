@@ -30,12 +30,15 @@ void Record(fw::Object& control, const char* event);
 // How many times `event` was recorded.
 int Count(const std::string& event);
 
-// Messages of exceptions that escaped handlers (the runtime's unhandled
-// exception path), instead of the default handling.
+// Exceptions that escaped handlers (the runtime's unhandled exception path),
+// kept here instead of the default handling: their messages, and the
+// exceptions themselves.
 std::vector<std::string>& Escaped();
+std::vector<std::exception_ptr>& Unhandled();
 
-// Resets the handlers, the event record and the escaped exceptions; call at
-// the start of each test (the fixture below does).
+// Resets the handlers, the event record and the escaped exceptions, and makes
+// this record the one observer of unhandled exceptions; call at the start of
+// each test (the fixtures do).
 void Reset();
 
 // A window of that size, not shown.

@@ -5,6 +5,8 @@
 #include "app/Startup.h"
 #include "window/Window1.h"
 
+#include "support/ControlTestSupport.h"
+
 #include "framework/MsgBox.h"
 #include "framework/Runtime.h"
 #include "framework/Window.h"
@@ -22,10 +24,9 @@ protected:
     void SetUp() override
     {
         fw::SetMsgBoxResponder([this](const fw::String& text) { messages.push_back(text); });
-        fw::SetUnhandledExceptionObserver([this](std::exception_ptr e) {
-            unhandled.push_back(e);
-            return true;
-        });
+        // One observer of unhandled exceptions for the whole test: the
+        // control helpers' record, which `unhandled` reads.
+        controls_test::Reset();
         fw::RuntimeInit();
         fw::RuntimePerformInitializers();
         fw::RuntimeSetExceptionHelper_(&orvandel::CallFunctionWithExceptionHandling_);
@@ -46,5 +47,6 @@ protected:
 
     fw::Ref<orvandel::Window1> window;
     std::vector<fw::String> messages;
-    std::vector<std::exception_ptr> unhandled;
+    // Exceptions that escaped a handler, start-up included.
+    std::vector<std::exception_ptr>& unhandled = controls_test::Unhandled();
 };

@@ -23,7 +23,6 @@ protected:
         window->ComboBox1()->setText(std::to_string(port));
         ASSERT_TRUE(window->UDPSock1()->IsConnected());
         // A second handler on the socket, after the window's own, sees every event.
-        controls_test::Reset();
         controls_test::On(*window->UDPSock1(), "DataAvailable", [this](fw::Object&) { ++handled; });
     }
 
