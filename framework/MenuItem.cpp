@@ -106,6 +106,12 @@ void runEditCommand(EditCommand command)
     }
 }
 
+// A rule carries no text: some styles draw a separator's text as a label.
+QString actionText(const String& text, bool separator)
+{
+    return separator ? QString() : ToQString(text);
+}
+
 ClassTable* menuItemTable(const ClassTable& super, const char* name, size_t size, Object* (*allocate)())
 {
     auto* t = RuntimeNewClass(super, name, 0, 0, 0);
@@ -245,7 +251,7 @@ MenuItem::~MenuItem()
 QAction* MenuItem::action()
 {
     if (!action_) {
-        action_ = new QAction(ToQString(text_));
+        action_ = new QAction(actionText(text_, isSeparator()));
         action_->setSeparator(isSeparator());
         action_->setVisible(visible_);
         if (shortcut_)
@@ -285,7 +291,7 @@ void MenuItem::setText(const String& text)
     CheckUIThread("MenuItem.Text");
     text_ = text;
     if (action_) {
-        action_->setText(ToQString(text));
+        action_->setText(actionText(text, isSeparator()));
         action_->setSeparator(isSeparator());
     }
     if (menu_)

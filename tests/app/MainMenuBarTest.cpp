@@ -57,7 +57,12 @@ void expectMenu(const fw::Ref<fw::MenuItem>& menu, const char* name, const char*
         EXPECT_EQ(item->isA(fw::QuitMenuItem::ClassTable_()), entries[i].quits);
         EXPECT_TRUE(item->autoEnable());
         EXPECT_TRUE(item->visible());
-        EXPECT_EQ(item->isSeparator(), std::string(entries[i].text) == "-");
+        // A "-" is a bare rule on the Qt side: no text that a style could
+        // draw beside the line.
+        const bool rule = std::string(entries[i].text) == "-";
+        EXPECT_EQ(item->isSeparator(), rule);
+        EXPECT_EQ(item->action()->isSeparator(), rule);
+        EXPECT_EQ(item->action()->text().isEmpty(), rule);
     }
 }
 
