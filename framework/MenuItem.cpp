@@ -3,8 +3,10 @@
 #include "QtBridge.h"
 #include "Runtime.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,6 +36,13 @@ QLineEdit* focusedLineEdit()
     return nullptr;
 }
 
+// The focused item view, such as a list. Of the Edit keys it takes only
+// Copy, which copies its current row's text.
+QAbstractItemView* focusedItemView()
+{
+    return qobject_cast<QAbstractItemView*>(QApplication::focusWidget());
+}
+
 enum class EditCommand { None, Undo, Cut, Copy, Paste, Delete, SelectAll };
 
 EditCommand editCommandFor(const String& name)
@@ -56,8 +65,10 @@ EditCommand editCommandFor(const String& name)
 bool editCommandApplies(EditCommand command)
 {
     QLineEdit* edit = focusedLineEdit();
-    if (!edit)
-        return false;
+    if (!edit) {
+        const QAbstractItemView* view = focusedItemView();
+        return view && command == EditCommand::Copy && view->currentIndex().isValid();
+    }
     const bool writable = !edit->isReadOnly();
     switch (command) {
     case EditCommand::Undo:
@@ -77,11 +88,25 @@ bool editCommandApplies(EditCommand command)
     return false;
 }
 
+// What the Copy key puts on the clipboard in an item view: the current
+// row's whole text, as the model gives it outside drawing.
+void copyCurrentRow(const QAbstractItemView& view)
+{
+    const QVariant text = view.currentIndex().data(Qt::DisplayRole);
+    if (text.canConvert<QString>())
+        QGuiApplication::clipboard()->setText(text.toString());
+}
+
 void runEditCommand(EditCommand command)
 {
-    QLineEdit* edit = focusedLineEdit();
-    if (!edit || !editCommandApplies(command))
+    if (!editCommandApplies(command))
         return;
+    QLineEdit* edit = focusedLineEdit();
+    if (!edit) {
+        if (const QAbstractItemView* view = focusedItemView(); view && command == EditCommand::Copy)
+            copyCurrentRow(*view);
+        return;
+    }
     switch (command) {
     case EditCommand::Undo:
         edit->undo();
@@ -104,6 +129,12 @@ void runEditCommand(EditCommand command)
     case EditCommand::None:
         break;
     }
+}
+
+// A rule carries no text: some styles draw a separator's text as a label.
+QString actionText(const String& text, bool separator)
+{
+    return separator ? QString() : ToQString(text);
 }
 
 ClassTable* menuItemTable(const ClassTable& super, const char* name, size_t size, Object* (*allocate)())
@@ -245,7 +276,7 @@ MenuItem::~MenuItem()
 QAction* MenuItem::action()
 {
     if (!action_) {
-        action_ = new QAction(ToQString(text_));
+        action_ = new QAction(actionText(text_, isSeparator()));
         action_->setSeparator(isSeparator());
         action_->setVisible(visible_);
         if (shortcut_)
@@ -285,7 +316,7 @@ void MenuItem::setText(const String& text)
     CheckUIThread("MenuItem.Text");
     text_ = text;
     if (action_) {
-        action_->setText(ToQString(text));
+        action_->setText(actionText(text, isSeparator()));
         action_->setSeparator(isSeparator());
     }
     if (menu_)

@@ -1,7 +1,9 @@
-// The main menu bar: its table, its one shared instance, and Quit.
+// The main menu bar: its table, its one shared instance, Quit, and the Edit
+// items on the focused text field and on the log.
 #include "support/FailingOperation.h"
 #include "support/ProgramFixture.h"
 
+#include "framework/Listbox.h"
 #include "framework/MenuItem.h"
 #include "framework/TextField.h"
 
@@ -9,8 +11,19 @@
 #include <QTest>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QListView>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -57,7 +70,12 @@ void expectMenu(const fw::Ref<fw::MenuItem>& menu, const char* name, const char*
         EXPECT_EQ(item->isA(fw::QuitMenuItem::ClassTable_()), entries[i].quits);
         EXPECT_TRUE(item->autoEnable());
         EXPECT_TRUE(item->visible());
-        EXPECT_EQ(item->isSeparator(), std::string(entries[i].text) == "-");
+        // A "-" is a bare rule on the Qt side: no text that a style could
+        // draw beside the line.
+        const bool rule = std::string(entries[i].text) == "-";
+        EXPECT_EQ(item->isSeparator(), rule);
+        EXPECT_EQ(item->action()->isSeparator(), rule);
+        EXPECT_EQ(item->action()->text().isEmpty(), rule);
     }
 }
 
@@ -122,6 +140,110 @@ TEST_F(MenuBarTest, editItemsWorkOnTheFocusedTextField)
     window->EditUndo()->choose();
     EXPECT_EQ(field->Text(), "Is there anybody out there?");
 }
+
+namespace {
+
+// Two log rows: a short one, and one far longer than a row can show, so
+// that a copy of what is drawn would lose its end.
+const std::string kShortRow = "12:00:00 127.0.0.1:5000 hello";
+const std::string kLongRow = "12:00:01 127.0.0.1:5000 " + std::string(65507, 'x') + " the end";
+
+struct LogCopyCase {
+    const char* name;
+    std::optional<int> listIndex; // set once the log has the focus; none: not set
+    std::vector<const char*> enabled; // the Edit items enabled on the log
+    std::optional<std::string> copied; // what Copy puts on the clipboard; none: nothing
+};
+
+void PrintTo(const LogCopyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The log focused, in the main window, with the two rows in it.
+class EditMenuOnTheLog : public ProgramTest, public ::testing::WithParamInterface<LogCopyCase> {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        log = window->Listbox1();
+        log->InsertRow(0, kLongRow);
+        log->InsertRow(0, kShortRow);
+        window->widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window->widget()));
+        // Coming into focus, the view makes its first row current (not
+        // selected); ListIndex -1 then leaves it with no current row.
+        log->view()->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), log->view());
+        if (GetParam().listIndex)
+            log->setListIndex(*GetParam().listIndex);
+    }
+
+    // The clipboard after `copy`, which starts from a text of its own.
+    std::string clipboardAfter(const std::function<void()>& copy)
+    {
+        QGuiApplication::clipboard()->setText("on the clipboard before");
+        copy();
+        return QGuiApplication::clipboard()->text().toStdString();
+    }
+
+    void pressCopyKey() { QTest::keyClick(log->view(), Qt::Key_C, Qt::ControlModifier); }
+
+    std::string expectedClipboard() const { return GetParam().copied.value_or("on the clipboard before"); }
+
+    fw::Ref<fw::Listbox> log;
+};
+
+} // namespace
+
+// The Edit menu follows the keys on the log: Copy, and only Copy, works on
+// its current row, and copies the whole row as the Copy key does.
+TEST_P(EditMenuOnTheLog, copyIsEnabledAndCopiesTheWholeRowAsTheKeyDoes)
+{
+    const LogCopyCase& c = GetParam();
+    EXPECT_EQ(clipboardAfter([&] { pressCopyKey(); }), expectedClipboard()) << "the Copy key";
+
+    QMenu* edit = window->EditMenu()->menu();
+    edit->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
+    for (const ExpectedEntry& entry : kEdit) {
+        if (std::string(entry.text) == "-")
+            continue;
+        SCOPED_TRACE(entry.name);
+        const bool wanted =
+            std::ranges::any_of(c.enabled, [&](std::string_view name) { return name == entry.name; });
+        EXPECT_EQ(window->EditMenu()->Child(entry.name)->action()->isEnabled(), wanted);
+    }
+
+    // Chosen with the mouse, as a user does.
+    QAction* copy = window->EditCopy()->action();
+    EXPECT_EQ(clipboardAfter([&] {
+                  QTest::mouseClick(edit, Qt::LeftButton, {}, edit->actionGeometry(copy).center());
+                  edit->close();
+              }),
+              expectedClipboard())
+        << "Edit > Copy";
+    EXPECT_EQ(QApplication::focusWidget(), log->view());
+
+    // And the key again, now that the menu has shown. The view took the
+    // focus back from the menu, which made a row current if none was.
+    if (c.listIndex)
+        log->setListIndex(*c.listIndex);
+    EXPECT_EQ(clipboardAfter([&] { pressCopyKey(); }), expectedClipboard()) << "the Copy key after the menu";
+    EXPECT_EQ(log->ListCount(), 2);
+    EXPECT_EQ(log->ListIndex(), c.listIndex.value_or(-1));
+}
+
+INSTANTIATE_TEST_SUITE_P(CurrentRow, EditMenuOnTheLog,
+                         ::testing::Values(LogCopyCase{"noCurrentRow", -1, {}, std::nullopt},
+                                           LogCopyCase{"firstRowCurrentByFocusNoneSelected",
+                                                       std::nullopt,
+                                                       {"EditCopy"},
+                                                       kShortRow},
+                                           LogCopyCase{"shortRow", 0, {"EditCopy"}, kShortRow},
+                                           LogCopyCase{"rowLongerThanItShows", 1, {"EditCopy"}, kLongRow}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MenuBarTest, failureInsideTheConstructorLeavesTheSlotEmptyAndTheNextCallBuildsAFullBar)
 {

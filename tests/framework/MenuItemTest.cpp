@@ -1,4 +1,4 @@
-// MenuItem: its operations belong to the UI thread.
+// MenuItem: its operations belong to the UI thread; a "-" item is a bare rule.
 
 #include "support/ControlTestSupport.h"
 
@@ -7,14 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QImage>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
+#include <QStyleFactory>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,6 +112,72 @@ INSTANTIATE_TEST_SUITE_P(
                       OffThreadCase{"Count", [](fw::MenuItem& m) { m.Count(); }, false},
                       OffThreadCase{"NameGet", [](fw::MenuItem& m) { m.name(); }, false},
                       OffThreadCase{"TextGet", [](fw::MenuItem& m) { m.text(); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SeparatorCase {
+    const char* name;
+    bool actionFirst; // the Qt action exists before the first text is set
+    std::vector<const char*> texts; // set in this order
+    bool separator; // what the last text makes of the item
+    const char* shown; // the action's text
+};
+
+void PrintTo(const SeparatorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MenuItemSeparator : public ::testing::TestWithParam<SeparatorCase> { };
+
+// The item's action, shown in a menu of its own, looks exactly like Qt's own
+// rule or item: a rule that kept its "-" shows it as a section label.
+TEST_P(MenuItemSeparator, isABareRuleWhileItsTextIsADash)
+{
+    const SeparatorCase& c = GetParam();
+    auto item = fw::New<fw::MenuItem>();
+    item->setAutoEnable(true);
+    if (c.actionFirst)
+        item->action();
+    for (const char* text : c.texts)
+        item->setText(text);
+
+    EXPECT_EQ(item->text(), c.texts.back());
+    EXPECT_EQ(item->isSeparator(), c.separator);
+    QAction* action = item->action();
+    EXPECT_EQ(action->isSeparator(), c.separator);
+    EXPECT_EQ(action->text(), QString::fromUtf8(c.shown));
+
+    // Between two items, as a menu collapses a rule at either end. Fusion
+    // draws a rule's text as a label.
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
+    ASSERT_TRUE(fusion);
+    auto grab = [&](const std::function<void(QMenu&)>& middle) {
+        QMenu menu;
+        menu.setStyle(fusion.get());
+        menu.addAction("Above");
+        middle(menu);
+        menu.addAction("Below");
+        menu.resize(menu.sizeHint());
+        return menu.grab().toImage();
+    };
+    const QImage shown = grab([&](QMenu& menu) { menu.addAction(action); });
+    const QImage expected = grab([&](QMenu& menu) {
+        if (c.separator)
+            menu.addSeparator();
+        else
+            menu.addAction(QString::fromUtf8(c.shown));
+    });
+    EXPECT_TRUE(shown == expected) << "the menu looks unlike one with Qt's own "
+                                   << (c.separator ? "rule" : "item");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MenuItemSeparator,
+    ::testing::Values(SeparatorCase{"dashBeforeTheAction", false, {"-"}, true, ""},
+                      SeparatorCase{"dashAfterTheAction", true, {"-"}, true, ""},
+                      SeparatorCase{"dashThenAnotherText", true, {"-", "&Copy"}, false, "&Copy"},
+                      SeparatorCase{"dashAgainAfterAnotherText", true, {"-", "&Copy", "-"}, true, ""},
+                      SeparatorCase{"anotherTextBeforeTheAction", false, {"-", "&Copy"}, false, "&Copy"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
