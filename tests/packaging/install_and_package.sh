@@ -6,6 +6,8 @@
 #
 # Usage: install_and_package.sh BUILD_DIR PROJECT_VERSION
 set -euo pipefail
+# File lists compare in byte order, whatever the locale.
+export LC_ALL=C
 
 build="$1"
 version="$2"
@@ -91,7 +93,7 @@ if [[ -f "$icon" ]]; then
         fi
     else
         echo "xmllint is not installed: only the icon's root element is looked for"
-        grep -q '<svg[^>]*xmlns="http://www.w3.org/2000/svg"' "$icon" ||
+        grep -q '<svg[^>]*xmlns="http://www.w3.org/2000/svg"' "$icon" && grep -q '</svg>' "$icon" ||
             fail "the icon has no SVG root element"
     fi
 fi
