@@ -5,7 +5,8 @@ set -euo pipefail
 
 build_packages=(build-essential cmake qt6-base-dev)
 test_packages=(googletest libgtest-dev xvfb xauth xdotool x11-utils imagemagick iproute2
-               clang libclang-rt-14-dev llvm valgrind desktop-file-utils dpkg-dev libxml2-utils)
+               clang libclang-rt-14-dev llvm valgrind desktop-file-utils dpkg-dev libxml2-utils
+               libx11-dev)
 
 packages=("${build_packages[@]}")
 if [[ "${1:-}" == "--test" ]]; then
