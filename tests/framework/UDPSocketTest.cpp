@@ -1393,6 +1393,9 @@ TEST_F(FwUdpSocketQueue, AFullQueueDropsAndCountsWhatComesPastItsBoundsAndNeverB
         {"by count", 10, 1 << 20, 10, 50, 10},
         // 30,000 bytes each: three fit in 100,000 bytes with their bookkeeping, four don't.
         {"by bytes", 1000, 100000, 30000, 8, 3},
+        // Ten payloads of 30,000 bytes fill 300,000 bytes exactly: with their
+        // bookkeeping only nine fit.
+        {"by bytes, bookkeeping included", 1000, 300000, 30000, 12, 9},
     };
     for (const QueueBoundCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1420,6 +1423,75 @@ TEST_F(FwUdpSocketQueue, AFullQueueDropsAndCountsWhatComesPastItsBoundsAndNeverB
         got.clear();
         events = 0;
     }
+}
+
+struct DefaultBoundCase {
+    const char* name;
+    std::string padding; // after the number that starts each payload
+    int group; // datagrams sent at once
+    int sent;
+    int fewestKept;
+    int mostKept;
+};
+
+TEST_F(FwUdpSocketQueue, ByDefaultTheQueueHolds65536DatagramsOr96MiBWithTheirBookkeeping)
+{
+    const DefaultBoundCase cases[] = {
+        // A few bytes each: 65,600 are under 9 MB, bookkeeping included.
+        {"65,536 datagrams", "", 64, 65600, 65536, 65536},
+        // 65,490 to 65,493 bytes each: 1,537 payloads fit in 96 MiB
+        // (100,663,296 bytes) with 1,665 to spare; the bookkeeping of each
+        // datagram leaves room for fewer, but for 1,530 while it stays under
+        // 250 bytes.
+        {"96 MiB", std::string(65489, '.'), 4, 1600, 1530, 1536},
+    };
+    for (const DefaultBoundCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::Ref<fw::UDPSocket> s = ReceivingSocket();
+        PlainSocket sender;
+        ASSERT_TRUE(SendInGroups(sender, *s, 0, c.sent - 1, c.padding, c.group))
+            << "the receiving thread blocked";
+        const int kept = int(s->QueuedCount_());
+        EXPECT_GE(kept, c.fewestKept);
+        EXPECT_LE(kept, c.mostKept);
+        EXPECT_EQ(s->DroppedCount_(), uint64_t(c.sent - kept));
+        EXPECT_EQ(events, 0);
+        // Its datagrams go with the binding: nothing is raised for them.
+        s->Close();
+    }
+}
+
+TEST_F(FwUdpSocketQueue, TrafficFarPastTheByteBoundComesWholeWhenReadAsItComes)
+{
+    // 2,400 payloads of 65,000 bytes and more: 156 MB, over half as much
+    // again as the queue holds at once.
+    constexpr int kCount = 2400;
+    constexpr int kBatch = 200;
+    const std::string padding(65000, '.');
+    fw::Ref<fw::UDPSocket> s = ReceivingSocket();
+    std::vector<int> numbers;
+    int wrongSizes = 0;
+    g_onData = [&](fw::UDPSocket& u) {
+        if (fw::Ref<fw::Datagram> d = u.Read()) {
+            numbers.push_back(std::stoi(d->Data()));
+            if (d->Data().size() != std::to_string(numbers.back()).size() + padding.size())
+                ++wrongSizes;
+        }
+    };
+
+    PlainSocket sender;
+    for (int first = 0; first < kCount; first += kBatch) {
+        const int last = std::min(first + kBatch, kCount) - 1;
+        ASSERT_TRUE(SendInGroups(sender, *s, first, last, padding)) << "the receiving thread blocked";
+        ASSERT_TRUE(WaitFor([&] { return int(numbers.size()) == last + 1; }, 10s))
+            << numbers.size() << " of " << last + 1 << ", " << s->DroppedCount_() << " dropped";
+    }
+    std::vector<int> expected(kCount);
+    for (int i = 0; i < kCount; ++i)
+        expected[size_t(i)] = i;
+    EXPECT_EQ(numbers, expected);
+    EXPECT_EQ(wrongSizes, 0);
+    EXPECT_EQ(s->DroppedCount_(), 0u);
 }
 
 long ResidentKiB()
