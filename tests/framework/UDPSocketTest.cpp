@@ -1494,6 +1494,8 @@ TEST_F(FwUdpSocketQueue, TrafficFarPastTheByteBoundComesWholeWhenReadAsItComes)
     EXPECT_EQ(s->DroppedCount_(), 0u);
 }
 
+// The sanitizers' allocators hold freed memory back on purpose.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 long ResidentKiB()
 {
     std::ifstream statm("/proc/self/statm");
@@ -1502,8 +1504,6 @@ long ResidentKiB()
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// The sanitizers' allocators hold freed memory back on purpose.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST_F(FwUdpSocketQueue, TheMemoryOfAnEmptiedQueueIsGivenBack)
 {
     constexpr int kCount = 1200; // 78 MB of payload
