@@ -23,7 +23,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -41,9 +43,13 @@
 // counted (DroppedCount_), as the system drops what its buffer can't hold.
 // Once the UI thread has emptied a queue that held much, the thread gives
 // the payloads' memory back to the system (the allocator would keep it).
-// The thread starts once the UI thread's event loop runs: until then nobody
-// could be told of a datagram, and a program that reads the socket itself
-// (a worker thread) finds its datagrams in the system's queue.
+// Connect starts the thread, so that a socket that can't have one fails to
+// bind, as when its port is taken: a socket bound without it would never
+// raise DataAvailable, while a failed bind shows as port 0 and the next
+// Connect tries again. The thread takes datagrams only once the UI thread's
+// event loop runs: until then nobody could be told of one, and a program
+// that reads the socket itself (a worker thread) finds its datagrams in the
+// system's queue.
 //
 // How DataAvailable is raised: the receiving thread writes to an eventfd
 // when the queue goes from empty to non-empty, once, and a QSocketNotifier on
@@ -95,6 +101,26 @@ constexpr size_t kQueuedOverhead = 128;
 // giveBackMemory).
 constexpr size_t kTrimAfter = size_t(2) << 20;
 constexpr std::chrono::milliseconds kQuietBeforeTrim{100};
+
+std::mutex threadStartMutex;
+
+std::function<std::thread(std::function<void()>)>& threadStartForTesting()
+{
+    static std::function<std::thread(std::function<void()>)> start;
+    return start;
+}
+
+std::thread newThread(std::function<void()> work)
+{
+    std::function<std::thread(std::function<void()>)> start;
+    {
+        std::lock_guard lock(threadStartMutex);
+        start = threadStartForTesting();
+    }
+    if (start)
+        return start(std::move(work));
+    return std::thread(std::move(work));
+}
 
 bool isDigit(char c)
 {
@@ -289,12 +315,15 @@ struct UDPSocket::Binding {
     const int wake; // eventfd: the receiving thread is to end, or to give memory back
     const std::shared_ptr<Shared> shared;
 
+    // Set by Connect before the binding is shared; then UI thread only (or
+    // the last owner, once no event loop is left):
+    std::thread receiver;
     // UI thread only (or the last owner, once no event loop is left):
     bool retired = false;
     bool released = false;
     QPointer<QSocketNotifier> notifier; // on `ready`
-    std::thread receiver;
 
+    std::atomic<bool> receiving{false}; // the event loop runs: take datagrams
     std::atomic<bool> stopping{false};
 
     // Held while datagrams move from the system into the queue, so that they
@@ -311,17 +340,29 @@ struct UDPSocket::Binding {
     bool trimWanted = false;
     std::condition_variable arrived;
 
+    // Starts the receiving thread, idle until startReceiving. Returns 0, or
+    // the error number when no thread can be had.
+    int startThread()
+    {
+        try {
+            receiver = newThread([this] { receive(); });
+        } catch (const std::system_error& e) {
+            return e.code().value() != 0 ? e.code().value() : EAGAIN;
+        } catch (const std::bad_alloc&) {
+            return ENOMEM;
+        }
+        if (!receiver.joinable())
+            return EAGAIN;
+        pthread_setname_np(receiver.native_handle(), "udp-receive");
+        return 0;
+    }
+
     void startReceiving()
     {
-        if (released || receiver.joinable())
+        if (released || receiving)
             return;
-        try {
-            receiver = std::thread([this] { receive(); });
-            pthread_setname_np(receiver.native_handle(), "udp-receive");
-        } catch (const std::system_error&) {
-            // No thread to be had: datagrams wait in the system's queue, for
-            // Read; no event is raised.
-        }
+        receiving = true;
+        signal(wake);
     }
 
     // Ends the receiving thread, closes the descriptors and drops what waits.
@@ -350,6 +391,15 @@ struct UDPSocket::Binding {
     // them into the queue, a batch at a time.
     void receive()
     {
+        pollfd woken{wake, POLLIN, 0};
+        while (!stopping && !receiving) {
+            if (::poll(&woken, 1, -1) > 0) {
+                uint64_t count = 0;
+                if (::read(wake, &count, sizeof count) < 0) {
+                    // EAGAIN: read back already.
+                }
+            }
+        }
         pollfd watch[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
         int emptyWakes = 0;
         int timeout = -1;
@@ -602,12 +652,10 @@ struct UDPSocket::Impl : std::enable_shared_from_this<UDPSocket::Impl> {
         b.release();
     }
 
-    // Starts watching a new binding, on the UI thread, and its receiving
-    // thread once the event loop runs.
+    // Starts watching a new binding, on the UI thread, and lets its receiving
+    // thread take datagrams once the event loop runs.
     void arm(const std::shared_ptr<Binding>& b)
     {
-        if (!QCoreApplication::instance())
-            return; // no event loop, so no events: Read still works
         std::weak_ptr<Impl> self = weak_from_this();
         onUiThreadRun([self, b] {
             if (b->retired)
@@ -838,13 +886,23 @@ void UDPSocket::Connect()
     }
 
     auto b = std::make_shared<Binding>(fd, ready, wake, impl_->shared);
+    // Without an application there is no event loop, so no events: Read alone
+    // takes the datagrams, and no thread is needed.
+    const bool raisesEvents = QCoreApplication::instance() != nullptr;
+    if (raisesEvents) {
+        if (const int error = b->startThread()) {
+            lastError_ = error;
+            return; // `b` closes the descriptors as it goes
+        }
+    }
     {
         std::lock_guard lock(impl_->mutex);
         impl_->current = b;
     }
     boundPort_ = ntohs(bound.sin_port);
     connectFailed_ = false;
-    impl_->arm(b);
+    if (raisesEvents)
+        impl_->arm(b);
 }
 
 void UDPSocket::setRouterHops(int32_t hops)
@@ -924,6 +982,12 @@ Ref<Datagram> UDPSocket::Read(const void*)
 }
 
 // ---------------------------------------------------------------------------
+
+void SetReceivingThreadStartForTesting(std::function<std::thread(std::function<void()>)> start)
+{
+    std::lock_guard lock(threadStartMutex);
+    threadStartForTesting() = std::move(start);
+}
 
 bool ParseSendAddress(const String& text, uint32_t& ipv4HostOrder, uint16_t& port)
 {

@@ -3,7 +3,9 @@
 #include "Delegate.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace fw {
 
@@ -74,8 +76,9 @@ public:
     void Constructor();
 
     // Binds to the port last set, on every local IPv4 address; on a bound
-    // socket it closes first and binds anew. A port out of 0..65535 or a
-    // failed system call leaves the socket unbound with Port 0.
+    // socket it closes first and binds anew. A port out of 0..65535, a
+    // failed system call or a receiving thread that can't be started leaves
+    // the socket unbound with Port 0.
     void Connect() override;
     // Releases the port; does nothing on a socket that isn't bound.
     void Close() override;
@@ -135,5 +138,10 @@ private:
 // each, 0..255; a colon; a port of one to five decimal digits, 1..65535; no
 // sign, blank or other character anywhere. False for anything else.
 bool ParseSendAddress(const String& text, uint32_t& ipv4HostOrder, uint16_t& port);
+
+// Test seam: while set, Connect starts the socket's receiving thread through
+// `start`, which is given the thread's work and returns the running thread,
+// or throws as std::thread's constructor does. An empty function unsets it.
+void SetReceivingThreadStartForTesting(std::function<std::thread(std::function<void()>)> start);
 
 } // namespace fw

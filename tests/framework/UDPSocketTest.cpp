@@ -28,8 +28,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -201,6 +203,7 @@ protected:
     {
         g_onData = nullptr;
         fw::SetUnhandledExceptionObserver(nullptr);
+        fw::SetReceivingThreadStartForTesting(nullptr);
         // Let deferred deletions and queued work of the sockets run.
         RunEventLoopFor(20ms);
     }
@@ -1262,15 +1265,15 @@ bool SystemQueueEmpty(int fd)
 }
 
 // Sends the numbered payloads `first`..`last` to the port in small groups
-// that the system's buffer holds for sure, each group once the system's
-// queue is empty again: whatever the UI thread does, only the receiving
-// thread can make room. False when the queue wasn't emptied in time.
+// that the system's buffer holds for sure (four of the largest payloads, or
+// 64 of a few bytes), each group once the system's queue is empty again:
+// whatever the UI thread does, only the receiving thread can make room. False
+// when the queue wasn't emptied in time.
 bool SendInGroups(const PlainSocket& sender, const fw::UDPSocket& s, int first, int last,
-                  const std::string& padding = "")
+                  const std::string& padding = "", int group = 4)
 {
-    constexpr int kGroup = 4;
     for (int i = first; i <= last;) {
-        for (int j = 0; j < kGroup && i <= last; ++j, ++i) {
+        for (int j = 0; j < group && i <= last; ++j, ++i) {
             if (!sender.sendTo(uint16_t(s.Port()), std::to_string(i) + padding))
                 return false;
         }
@@ -1390,6 +1393,9 @@ TEST_F(FwUdpSocketQueue, AFullQueueDropsAndCountsWhatComesPastItsBoundsAndNeverB
         {"by count", 10, 1 << 20, 10, 50, 10},
         // 30,000 bytes each: three fit in 100,000 bytes with their bookkeeping, four don't.
         {"by bytes", 1000, 100000, 30000, 8, 3},
+        // Ten payloads of 30,000 bytes fill 300,000 bytes exactly: with their
+        // bookkeeping only nine fit.
+        {"by bytes, bookkeeping included", 1000, 300000, 30000, 12, 9},
     };
     for (const QueueBoundCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1419,6 +1425,77 @@ TEST_F(FwUdpSocketQueue, AFullQueueDropsAndCountsWhatComesPastItsBoundsAndNeverB
     }
 }
 
+struct DefaultBoundCase {
+    const char* name;
+    std::string padding; // after the number that starts each payload
+    int group; // datagrams sent at once
+    int sent;
+    int fewestKept;
+    int mostKept;
+};
+
+TEST_F(FwUdpSocketQueue, ByDefaultTheQueueHolds65536DatagramsOr96MiBWithTheirBookkeeping)
+{
+    const DefaultBoundCase cases[] = {
+        // A few bytes each: 65,600 are under 9 MB, bookkeeping included.
+        {"65,536 datagrams", "", 64, 65600, 65536, 65536},
+        // 65,490 to 65,493 bytes each: 1,537 payloads fit in 96 MiB
+        // (100,663,296 bytes) with 1,665 to spare; the bookkeeping of each
+        // datagram leaves room for fewer, but for 1,530 while it stays under
+        // 250 bytes.
+        {"96 MiB", std::string(65489, '.'), 4, 1600, 1530, 1536},
+    };
+    for (const DefaultBoundCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::Ref<fw::UDPSocket> s = ReceivingSocket();
+        PlainSocket sender;
+        ASSERT_TRUE(SendInGroups(sender, *s, 0, c.sent - 1, c.padding, c.group))
+            << "the receiving thread blocked";
+        const int kept = int(s->QueuedCount_());
+        EXPECT_GE(kept, c.fewestKept);
+        EXPECT_LE(kept, c.mostKept);
+        EXPECT_EQ(s->DroppedCount_(), uint64_t(c.sent - kept));
+        EXPECT_EQ(events, 0);
+        // Its datagrams go with the binding: nothing is raised for them.
+        s->Close();
+    }
+}
+
+TEST_F(FwUdpSocketQueue, TrafficFarPastTheByteBoundComesWholeWhenReadAsItComes)
+{
+    // 2,400 payloads of 65,000 bytes and more: 156 MB, over half as much
+    // again as the queue holds at once.
+    constexpr int kCount = 2400;
+    constexpr int kBatch = 200;
+    const std::string padding(65000, '.');
+    fw::Ref<fw::UDPSocket> s = ReceivingSocket();
+    std::vector<int> numbers;
+    int wrongSizes = 0;
+    g_onData = [&](fw::UDPSocket& u) {
+        if (fw::Ref<fw::Datagram> d = u.Read()) {
+            numbers.push_back(std::stoi(d->Data()));
+            if (d->Data().size() != std::to_string(numbers.back()).size() + padding.size())
+                ++wrongSizes;
+        }
+    };
+
+    PlainSocket sender;
+    for (int first = 0; first < kCount; first += kBatch) {
+        const int last = std::min(first + kBatch, kCount) - 1;
+        ASSERT_TRUE(SendInGroups(sender, *s, first, last, padding)) << "the receiving thread blocked";
+        ASSERT_TRUE(WaitFor([&] { return int(numbers.size()) == last + 1; }, 10s))
+            << numbers.size() << " of " << last + 1 << ", " << s->DroppedCount_() << " dropped";
+    }
+    std::vector<int> expected(kCount);
+    for (int i = 0; i < kCount; ++i)
+        expected[size_t(i)] = i;
+    EXPECT_EQ(numbers, expected);
+    EXPECT_EQ(wrongSizes, 0);
+    EXPECT_EQ(s->DroppedCount_(), 0u);
+}
+
+// The sanitizers' allocators hold freed memory back on purpose.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 long ResidentKiB()
 {
     std::ifstream statm("/proc/self/statm");
@@ -1427,8 +1504,6 @@ long ResidentKiB()
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// The sanitizers' allocators hold freed memory back on purpose.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST_F(FwUdpSocketQueue, TheMemoryOfAnEmptiedQueueIsGivenBack)
 {
     constexpr int kCount = 1200; // 78 MB of payload
@@ -1459,6 +1534,101 @@ TEST_F(FwUdpSocketQueue, ClosingAnIdleSocketEndsItsThreadAtOnce)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
     EXPECT_EQ(ReceivingThreads(), threadsBefore);
     EXPECT_TRUE(PortIsFree(p));
+}
+
+TEST_F(FwUdpSocketQueue, TheThreadTakesNoDatagramBeforeTheEventLoopRuns)
+{
+    fw::Ref<fw::UDPSocket> s = BoundSocket(0);
+    ASSERT_TRUE(s->IsConnected());
+    EXPECT_EQ(ReceivingThreads(), threadsBefore + 1); // started by Connect
+    PlainSocket sender;
+    ASSERT_TRUE(sender.sendTo(uint16_t(s->Port()), "waits for the event loop"));
+    // A program that reads the socket itself finds it in the system's queue.
+    EXPECT_FALSE(WaitWithoutEvents([&] { return SystemQueueEmpty(s->Handle()); }, 100ms));
+    EXPECT_EQ(s->QueuedCount_(), 0u);
+
+    g_onData = [&](fw::UDPSocket& u) {
+        if (fw::Ref<fw::Datagram> d = u.Read())
+            got.push_back(d->Data());
+    };
+    Listen(*s);
+    ASSERT_TRUE(WaitFor([&] { return got.size() == 1; }));
+    EXPECT_EQ(got[0], "waits for the event loop");
+}
+
+// The descriptors the process holds open.
+int OpenDescriptors()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+struct ThreadStartFault {
+    const char* name;
+    void (*raise)();
+    int error;
+};
+
+TEST_F(FwUdpSocketQueue, AReceivingThreadThatCannotStartFailsTheBindAndTheNextConnectTriesAgain)
+{
+    const ThreadStartFault faults[] = {
+        {"thread limit",
+         [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
+         EAGAIN},
+        {"no memory", [] { throw std::bad_alloc(); }, ENOMEM},
+    };
+    for (const ThreadStartFault& f : faults) {
+        SCOPED_TRACE(f.name);
+        const uint16_t p = FreeUdpPort();
+        ASSERT_NE(p, 0);
+        // Bound before: the failed Connect ends the old binding too.
+        fw::Ref<fw::UDPSocket> s = BoundSocket(p);
+        ASSERT_TRUE(s->IsConnected());
+        s->Close();
+        const int descriptorsBefore = OpenDescriptors();
+        s->Connect();
+        ASSERT_TRUE(s->IsConnected());
+        ASSERT_EQ(ReceivingThreads(), threadsBefore + 1);
+
+        int starts = 0;
+        fw::SetReceivingThreadStartForTesting([&](std::function<void()>) -> std::thread {
+            ++starts;
+            f.raise();
+            return {};
+        });
+        EXPECT_NO_THROW(s->Connect());
+        fw::SetReceivingThreadStartForTesting(nullptr);
+        EXPECT_EQ(starts, 1);
+        EXPECT_FALSE(s->IsConnected());
+        EXPECT_EQ(s->Port(), 0);
+        EXPECT_EQ(s->LastErrorCode(), f.error);
+        EXPECT_EQ(s->Handle(), -1);
+        EXPECT_FALSE(s->Read());
+        EXPECT_TRUE(PortIsFree(p));
+        EXPECT_EQ(ReceivingThreads(), threadsBefore);
+        EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
+
+        // Threads to be had again: the next Connect binds the port last set,
+        // and the datagrams that come raise their events.
+        std::vector<std::string> got;
+        g_onData = [&](fw::UDPSocket& u) {
+            if (fw::Ref<fw::Datagram> d = u.Read())
+                got.push_back(d->Data());
+        };
+        Listen(*s);
+        s->Connect();
+        ASSERT_TRUE(s->IsConnected());
+        EXPECT_EQ(s->Port(), p);
+        EXPECT_EQ(s->LastErrorCode(), 0);
+        PlainSocket sender;
+        ASSERT_TRUE(sender.sendTo(p, "after the failed start"));
+        ASSERT_TRUE(WaitFor([&] { return got.size() == 1; }));
+        EXPECT_EQ(got[0], "after the failed start");
+        EXPECT_EQ(ReceivingThreads(), threadsBefore + 1);
+        g_onData = nullptr;
+    }
 }
 
 // How the program lets go of a socket while datagrams pour in.
