@@ -168,7 +168,7 @@ bool UniformListView::measureRows()
 // the view they move in is moved on the screen, and only what that uncovers
 // is drawn again. A row in at the top of a long list thus costs the drawing
 // of one row, not of all in view.
-void UniformListView::shiftRows(int first, int by)
+void UniformListView::shiftRows(int first, int by, int framed)
 {
     const QRect view = viewport()->rect();
     const int64_t changed = by > 0 ? int64_t(first) : int64_t(first) + by;
@@ -195,7 +195,23 @@ void UniformListView::shiftRows(int first, int by)
         return;
     }
     viewport()->scroll(0, int(distance), moving);
-    viewport()->update(QRegion(area).subtracted(moving));
+    QRegion stale = QRegion(area).subtracted(moving);
+    // The style draws a focus frame for where its row stands (at the top
+    // edge it comes out a shade different): where the frame was moved to is
+    // drawn again.
+    if (framed >= 0) {
+        const QRect frame(0, rowTop(framed), view.width(), rowHeight());
+        stale += frame.intersected(moving).translated(0, int(distance)).intersected(moving);
+    }
+    viewport()->update(stale);
+}
+
+int UniformListView::framedRow() const
+{
+    const QModelIndex current = currentIndex();
+    if (!(hasFocus() || viewport()->hasFocus()) || !current.isValid() || current.parent() != rootIndex())
+        return -1;
+    return current.row();
 }
 
 QRect UniformListView::uncovered(QRect area) const
@@ -354,8 +370,17 @@ QRegion UniformListView::visualRegionForSelection(const QItemSelection& selectio
 void UniformListView::rowsInserted(const QModelIndex& parent, int start, int end)
 {
     QAbstractItemView::rowsInserted(parent, start, end);
-    if (parent == rootIndex())
-        shiftRows(start, end - start + 1);
+    if (parent == rootIndex()) {
+        const int count = end - start + 1;
+        // The rows are numbered anew already; the frame moved only if its
+        // row was there before.
+        int framed = framedRow();
+        if (framed > end)
+            framed -= count;
+        else if (framed >= start)
+            framed = -1;
+        shiftRows(start, count, framed);
+    }
     updateRowGeometrySoon();
 }
 
@@ -363,7 +388,7 @@ void UniformListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start,
 {
     QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
     if (parent == rootIndex())
-        shiftRows(end + 1, -(end - start + 1));
+        shiftRows(end + 1, -(end - start + 1), framedRow());
     updateRowGeometrySoon();
 }
 

@@ -60,7 +60,12 @@ private:
     int rowTop(int row) const;
     // The row at a height in the viewport, -1 above the first.
     int rowAt(int y) const;
-    void shiftRows(int first, int by);
+    // `framed`: the row that shows the focus frame, numbered as before the
+    // shift; -1 for none.
+    void shiftRows(int first, int by, int framed);
+    // The current row when the view has the focus (so it shows the focus
+    // frame), else -1.
+    int framedRow() const;
     // The largest part of `area` that no widget lies over.
     QRect uncovered(QRect area) const;
     // Takes the row size from the first row; true when it changed.

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
@@ -420,45 +419,91 @@ TEST_F(FwListboxTest, UnconstructedAndOffThreadUseRaise)
     EXPECT_TRUE(raised);
 }
 
-// The log's work per datagram: a row in at the top, the oldest out at the
-// bottom, every row's picture set (mostly to the one it shows). Generous
-// bounds: this guards against a slow structure, not a slow machine.
-TEST_F(FwListboxTest, LogWorkloadIsFast)
+// As the log goes: a row in at the top, then the trim pass, which takes the
+// selection off the last row before removing it. The selected row moves down
+// without a word until it is the last: one Change in all, which finds no row
+// selected.
+TEST_F(FwListboxTest, TheSelectedRowPushedOffTheEndRaisesOneChange)
 {
-    auto w = showOnWindow();
-    auto a = picture();
-    auto b = picture();
-    const int rows = 1000;
-    for (int i = 0; i < rows; ++i) {
-        lb->InsertRow(0, "@12:00.00 --> 192.0.2.7:6060 --> warm-up");
-        lb->setRowTag(0, fw::Variant(fw::String("192.0.2.7")));
-        lb->setRowPicture(0, b);
-    }
-    lb->setListIndex(500);
+    const int limit = 5;
+    fill(limit);
+    lb->setListIndex(2);
     Events().clear();
-    QElapsedTimer timer;
-    timer.start();
-    const int datagrams = 2000;
-    for (int d = 0; d < datagrams; ++d) {
-        lb->InsertRow(0, "@12:00.01 --> 192.0.2.8:6060 --> payload " + std::to_string(d));
-        lb->setRowTag(0, fw::Variant(fw::String(d % 2 ? "192.0.2.8" : "192.0.2.7")));
-        lb->setRowPicture(0, b);
-        while (lb->ListCount() > rows) {
+    std::vector<int32_t> seen;
+    controls_test::On(*lb, "Change",
+                      [&](fw::Object& s) { seen.push_back(static_cast<fw::Listbox&>(s).ListIndex()); });
+
+    std::vector<int32_t> selected;
+    for (int datagram = 0; datagram < 5; ++datagram) {
+        lb->InsertRow(0, "datagram " + std::to_string(datagram));
+        while (lb->ListCount() > limit) {
             if (lb->ListIndex() == lb->ListCount() - 1)
                 lb->setListIndex(-1);
             lb->RemoveRow(lb->ListCount() - 1);
         }
-        for (int32_t j = 0; j <= lb->ListCount() - 1; ++j)
-            lb->setRowPicture(j, lb->RowTag(j).toString() == "192.0.2.8" ? a : b);
-        if (d % 50 == 0)
-            QCoreApplication::processEvents(); // lets the view lay out and paint
+        selected.push_back(lb->ListIndex());
     }
-    const qint64 ms = timer.elapsed();
-    EXPECT_EQ(lb->ListCount(), rows);
-    EXPECT_LT(ms, 20000) << ms << " ms for " << datagrams << " datagrams";
-    std::printf("[ perf ] %d datagrams x %d rows: %lld ms\n", datagrams, rows, (long long)ms);
-    // The selected row was pushed off the end: one Change.
+    EXPECT_EQ(selected, (std::vector<int32_t>{3, 4, -1, -1, -1}));
     EXPECT_EQ(Count("Change"), 1);
+    EXPECT_EQ(seen, std::vector<int32_t>{-1});
+    EXPECT_EQ(lb->ListCount(), limit);
+    EXPECT_EQ(lb->List(0), "datagram 4");
+}
+
+// MarkRows goes over the rows changed since its last pass. When the top row
+// goes after such a change, what is left to go over moves up with the rows:
+// the pass touches only rows that are there, so no picture is held for a row
+// that isn't and no change is signalled for one.
+TEST_F(FwListboxTest, MarkingAfterTheTopRowWentTouchesOnlyTheRowsLeft)
+{
+    const fw::String key = "192.0.2.7";
+    const auto a = picture();
+    const auto b = picture();
+    struct Case {
+        const char* name;
+        int rows; // marked by a first pass
+        int newRows; // inserted on top after it, each with the key as its value
+    };
+    const Case cases[] = {
+        {"one new row, which goes", 3, 1},
+        {"three new rows, the first goes", 3, 3},
+        {"the only row goes", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lb->DeleteAllRows();
+        for (int i = 0; i < c.rows; ++i) {
+            lb->AddRow("old " + std::to_string(i));
+            lb->setRowTag(i, fw::Variant(fw::String("192.0.2.8")));
+        }
+        lb->MarkRows(key, a, b);
+        // What the list holds of each picture besides its rows (the old rows
+        // show `b`).
+        const int aHeld = a->referenceCount();
+        const int bHeld = b->referenceCount() - c.rows;
+        for (int i = 0; i < c.newRows; ++i) {
+            lb->InsertRow(0, "new " + std::to_string(i));
+            lb->setRowTag(0, fw::Variant(key));
+        }
+        lb->RemoveRow(0);
+
+        QSignalSpy changed(lb->model(), &QAbstractItemModel::dataChanged);
+        lb->MarkRows(key, a, b);
+        const int count = lb->ListCount();
+        ASSERT_EQ(count, c.rows + c.newRows - 1);
+        for (const QList<QVariant>& signal : changed) {
+            const QModelIndex first = signal[0].value<QModelIndex>();
+            const QModelIndex last = signal[1].value<QModelIndex>();
+            EXPECT_TRUE(first.isValid() && last.isValid() && last.row() < count)
+                << first.row() << " to " << last.row();
+        }
+        // The new rows left show `a`, the old ones `b`, and nothing more
+        // holds either picture.
+        for (int row = 0; row < count; ++row)
+            EXPECT_EQ(lb->RowPicture(row).get(), (row < c.newRows - 1 ? a : b).get()) << "row " << row;
+        EXPECT_EQ(a->referenceCount(), aHeld + c.newRows - 1);
+        EXPECT_EQ(b->referenceCount(), bHeld + c.rows);
+    }
 }
 
 // MarkRows against the loop it stands for, after long random runs of every

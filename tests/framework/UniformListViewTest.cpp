@@ -3,6 +3,8 @@
 
 #include "framework/UniformListView.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractListModel>
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
+#include <QStandardItemModel>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QScrollBar>
@@ -152,6 +155,40 @@ TEST_F(UniformListViewTest, KeysMoveTheCurrentRowAndKeepItInView)
     EXPECT_EQ(view->verticalScrollBar()->value(), 0);
 }
 
+// The row below the last whole one, whether part of it shows or none, is
+// brought wholly into view when the keys make it the current row.
+TEST_F(UniformListViewTest, KeysBringTheRowJustBelowTheViewWhollyIntoView)
+{
+    show(1000);
+    struct Case {
+        const char* name;
+        int partShown; // of the row below the last whole one, in halves of a row
+        Qt::Key key;
+        bool onePress; // else as many as there are whole rows
+    };
+    const Case cases[] = {
+        {"Down, none of it shown", 0, Qt::Key_Down, false},
+        {"Down, half of it shown", 1, Qt::Key_Down, false},
+        {"PageDown, none of it shown", 0, Qt::Key_PageDown, true},
+        {"PageDown, half of it shown", 1, Qt::Key_PageDown, true},
+    };
+    view->setFocus();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int viewport = view->viewport()->height();
+        view->resize(view->width(), view->height() - viewport % height + c.partShown * height / 2);
+        ASSERT_EQ(view->viewport()->height() % height, c.partShown * height / 2);
+        view->setCurrentIndex(model->index(0, 0));
+        view->verticalScrollBar()->setValue(0);
+        const int whole = wholeRows();
+        for (int i = 0; i < (c.onePress ? 1 : whole); ++i)
+            QTest::keyClick(view.get(), c.key);
+        ASSERT_EQ(view->currentIndex().row(), whole);
+        EXPECT_EQ(view->verticalScrollBar()->value(), 1);
+        EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
+    }
+}
+
 TEST_F(UniformListViewTest, AClickSelectsTheRowUnderIt)
 {
     show(1000);
@@ -184,6 +221,46 @@ TEST_F(UniformListViewTest, RowsComingAndGoingCostTheSameWhateverTheListHolds)
     EXPECT_LT(model->textCalls, 100 * 1000);
 }
 
+// Every row takes its height from the first: when what the first row shows
+// grows (a larger font, a picture that arrives later), every row grows.
+TEST(UniformListViewRowHeight, FollowsTheFirstRowWhenItsDataChanges)
+{
+    QPixmap picture(40, 40);
+    picture.fill(Qt::darkGreen);
+    QFont large;
+    large.setPixelSize(40);
+    struct Case {
+        const char* name;
+        int role;
+        QVariant value;
+    };
+    const Case cases[] = {
+        {"a larger font", Qt::FontRole, large},
+        {"a picture", Qt::DecorationRole, picture},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStandardItemModel model;
+        for (int i = 0; i < 50; ++i)
+            model.appendRow(new QStandardItem(QStringLiteral("row %1").arg(i)));
+        fw::UniformListView view;
+        view.setIconSize(QSize(40, 40));
+        view.setModel(&model);
+        view.resize(300, 200);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QCoreApplication::processEvents();
+        ASSERT_LT(view.visualRect(model.index(1, 0)).top(), 40);
+
+        model.setData(model.index(0, 0), c.value, c.role);
+        EXPECT_TRUE(testing_support::WaitFor([&] { return view.visualRect(model.index(1, 0)).top() >= 40; },
+                                             std::chrono::seconds(1)))
+            << view.visualRect(model.index(1, 0)).top();
+        const int height = view.visualRect(model.index(1, 0)).top();
+        EXPECT_EQ(view.visualRect(model.index(5, 0)).top(), 5 * height);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -195,6 +272,14 @@ QImage onScreen(QAbstractItemView& view)
     const QRect rows(view.viewport()->mapTo(view.window(), QPoint(0, 0)), view.viewport()->size());
     const QImage window = view.screen()->grabWindow(view.window()->winId()).toImage();
     return window.copy(rows);
+}
+
+// What the screen shows of the view's rows once all of them are drawn again.
+QImage drawnAgain(QAbstractItemView& view)
+{
+    view.viewport()->update();
+    QCoreApplication::processEvents();
+    return onScreen(view);
 }
 
 } // namespace
@@ -245,17 +330,28 @@ protected:
 };
 
 // A row in at the top, once in a while, costs the drawing of a row or two,
-// not of all in view.
+// not of all in view; one more when the focused current row moves with the
+// rest, as its focus frame is drawn for where it stands.
 TEST_P(UniformListViewScreen, ARowInAtTheTopIsTheOnlyRowDrawn)
 {
-    for (int i = 0; i < 3; ++i) {
-        delegate->drawn = 0;
-        model.insertRows(0, 1);
-        model.setData(model.index(0, 0), QString(i + 1, QChar('n'))); // each wider than the last
-        model.removeRows(model.rowCount() - 1, 1);
-        QTest::qWait(10); // drawn before the next comes
-        EXPECT_LE(delegate->drawn, 2) << "row " << i;
-        EXPECT_GE(delegate->drawn, 1) << "row " << i;
+    for (const bool framed : {false, true}) {
+        SCOPED_TRACE(framed ? "focused current row in view" : "no current row");
+        if (framed) {
+            ASSERT_TRUE(view->hasFocus());
+            view->setCurrentIndex(model.index(0, 0));
+        } else {
+            view->selectionModel()->clearCurrentIndex();
+        }
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 3; ++i) {
+            delegate->drawn = 0;
+            model.insertRows(0, 1);
+            model.setData(model.index(0, 0), QString(i + 1, QChar('n'))); // each wider than the last
+            model.removeRows(model.rowCount() - 1, 1);
+            QTest::qWait(10); // drawn before the next comes
+            EXPECT_LE(delegate->drawn, framed ? 3 : 2) << "row " << i;
+            EXPECT_GE(delegate->drawn, 1) << "row " << i;
+        }
     }
 }
 
@@ -264,6 +360,7 @@ TEST_P(UniformListViewScreen, ARowInAtTheTopIsTheOnlyRowDrawn)
 TEST_P(UniformListViewScreen, RowsMovedOnTheScreenShowWhatDrawingAllWouldShow)
 {
     fw::UniformListView& view = *this->view;
+    ASSERT_TRUE(view.hasFocus()); // so that the current row shows its focus frame
     view.setCurrentIndex(model.index(2, 0));
 
     int added = 0;
@@ -297,6 +394,17 @@ TEST_P(UniformListViewScreen, RowsMovedOnTheScreenShowWhatDrawingAllWouldShow)
             insert(0);
             model.removeRows(1, 1);
         },
+        // The focused current row at the top of the view: its focus frame
+        // is drawn for where it stands.
+        [&] { view.setCurrentIndex(model.index(0, 0)); },
+        [&] { insert(0); }, // down from the top
+        [&] { model.removeRows(0, 1); }, // back up to the top
+        [&] {
+            view.verticalScrollBar()->setValue(30);
+            view.setCurrentIndex(model.index(30, 0));
+        },
+        [&] { insert(10); }, // above the view
+        [&] { model.removeRows(0, 1); },
     };
     int step = 0;
     for (const auto& change : steps) {
@@ -304,9 +412,41 @@ TEST_P(UniformListViewScreen, RowsMovedOnTheScreenShowWhatDrawingAllWouldShow)
         change();
         QCoreApplication::processEvents();
         const QImage moved = onScreen(view);
-        view.viewport()->update();
+        ASSERT_EQ(moved, drawnAgain(view));
+    }
+}
+
+// A row of which only a strip shows at the bottom is drawn again when it is
+// selected or no longer selected, as every row in view is.
+TEST_P(UniformListViewScreen, SelectionChangesRedrawThePartlyShownRow)
+{
+    fw::UniformListView& view = *this->view;
+    const int height = view.visualRect(model.index(0, 0)).height();
+    view.resize(view.width(), view.height() - view.viewport()->height() % height + height / 2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view.viewport()->height() % height, height / 2);
+    const int partlyShown = view.viewport()->height() / height;
+
+    QItemSelectionModel& selection = *view.selectionModel();
+    const auto rows = [&](int first, int last) {
+        return QItemSelection(model.index(first, 0), model.index(last, 0));
+    };
+    const std::function<void()> steps[] = {
+        [&] { selection.select(model.index(partlyShown, 0), QItemSelectionModel::ClearAndSelect); },
+        [&] { selection.select(model.index(0, 0), QItemSelectionModel::ClearAndSelect); },
+        [&] {
+            selection.select(rows(partlyShown - 2, partlyShown + 3), QItemSelectionModel::ClearAndSelect);
+        },
+        [&] { selection.select(rows(partlyShown, partlyShown), QItemSelectionModel::Deselect); },
+        [&] { selection.clearSelection(); },
+    };
+    int step = 0;
+    for (const auto& change : steps) {
+        SCOPED_TRACE("step " + std::to_string(step++));
+        change();
         QCoreApplication::processEvents();
-        ASSERT_EQ(moved, onScreen(view));
+        const QImage shown = onScreen(view);
+        ASSERT_EQ(shown, drawnAgain(view));
     }
 }
 
