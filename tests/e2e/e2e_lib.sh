@@ -26,6 +26,19 @@ require_tools() {
     done
 }
 
+# Sets NS to the command that runs a program in a network namespace of its
+# own: as root directly, elsewhere in a user namespace where those are
+# allowed; skips the test where neither can be made.
+choose_network_namespace() {
+    NS=(unshare --net)
+    local reason
+    if ! reason=$("${NS[@]}" true 2>&1); then
+        NS=(unshare --map-root-user --net)
+        "${NS[@]}" true 2>/dev/null ||
+            skip "cannot make a network namespace here (${reason:-no reason given}); run as root on Linux"
+    fi
+}
+
 now_ms() {
     echo $(($(date +%s%N) / 1000000))
 }

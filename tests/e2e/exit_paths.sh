@@ -23,13 +23,8 @@ binary="$1" peer="$2" closer="$3"
 
 if ! $inner; then
     require_tools Xvfb xdotool ss ip unshare
-    ns=(unshare --net)
-    if ! reason=$("${ns[@]}" true 2>&1); then
-        ns=(unshare --map-root-user --net)
-        "${ns[@]}" true 2>/dev/null ||
-            skip "cannot make a network namespace here (${reason:-no reason given}); run as root on Linux"
-    fi
-    exec "${ns[@]}" bash "$0" --inner "$binary" "$peer" "$closer"
+    choose_network_namespace
+    exec "${NS[@]}" bash "$0" --inner "$binary" "$peer" "$closer"
 fi
 
 ip link set lo up

@@ -28,16 +28,10 @@ binary="$1" peer="$2" check="$3" ARTIFACTS="$4" version="$5"
 
 if ! $inner; then
     require_tools xvfb-run xauth xdotool import ss ip unshare
-    # Root makes the namespace directly; elsewhere a user namespace may.
-    ns=(unshare --net)
-    if ! reason=$("${ns[@]}" true 2>&1); then
-        ns=(unshare --map-root-user --net)
-        "${ns[@]}" true 2>/dev/null ||
-            skip "cannot make a network namespace here (${reason:-no reason given}); run as root on Linux"
-    fi
+    choose_network_namespace
     rm -rf "$ARTIFACTS"
     mkdir -p "$ARTIFACTS"
-    exec "${ns[@]}" xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
+    exec "${NS[@]}" xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
         bash "$0" --inner "$binary" "$peer" "$check" "$ARTIFACTS" "$version"
 fi
 
