@@ -27,19 +27,11 @@
 
 #include <cstdint>
 #include <map>
-#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace off_thread {
-
-// A property that the walk leaves out, with the reason why it is no UI
-// operation.
-struct Exemption {
-    const char* property;
-    const char* reason;
-};
 
 // The properties an object of the class has: its own, then those it inherits
 // that no nearer class declares again.
@@ -194,14 +186,15 @@ inline void Settle()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Walks every property of `object`'s class table but the exempted ones. Each
-// getter must raise ThreadAccessingUIException on another thread. Each setter
-// must too, with a valid value other than the current one, and leave the
-// object and the Qt objects under `root` as they were. The same value set on
-// the UI thread must then show (else the check could not fail); the old value
-// is put back before the next property.
-inline void ExpectPropertiesRefusedOffThread(fw::Object& object, const QObject& root,
-                                             std::span<const Exemption> exempt = {})
+// Walks every property of `object`'s class table. Each getter must raise
+// ThreadAccessingUIException on another thread. Each setter must too, with a
+// valid value other than the current one, and leave the object and the Qt
+// objects under `root` as they were. The same value set on the UI thread must
+// then show (else the check could not fail); the old value is put back before
+// the next property. No property is exempt: what the rule lets any thread do
+// (the socket, Date, Picture, finding a control by name) is no property of a
+// window or a control.
+inline void ExpectPropertiesRefusedOffThread(fw::Object& object, const QObject& root)
 {
     Settle();
     // The snapshot must not see changes of Qt's own between two looks.
@@ -211,11 +204,6 @@ inline void ExpectPropertiesRefusedOffThread(fw::Object& object, const QObject& 
 
     const std::string className = object.classTable().name;
     for (const fw::PropertyDecl* p : AllProperties(object.classTable())) {
-        bool exempted = false;
-        for (const Exemption& e : exempt)
-            exempted = exempted || fw::NamesEqual(e.property, p->name);
-        if (exempted)
-            continue;
         SCOPED_TRACE(className + "." + p->name);
 
         if (p->get) {
