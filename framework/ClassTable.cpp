@@ -86,6 +86,18 @@ void ClassTable::setHandler(std::string_view eventName, ClassEventHandler handle
     throw RuntimeException("RuntimeException: " + name + " has no event '" + std::string(eventName) + "'");
 }
 
+namespace {
+
+// A property kept without an effect is still an operation of its window or
+// control, and keeps to its thread.
+void checkThreadOf(const Object& self, const PropertyDecl& property)
+{
+    if (self.classTable().uiThread)
+        CheckUIThread((property.declaringClass + "." + property.name).c_str());
+}
+
+} // namespace
+
 PropertyDecl StoredProperty(std::string name, PropertyType type, std::string declaringClass, bool hidden,
                             bool setOnly)
 {
@@ -95,10 +107,12 @@ PropertyDecl StoredProperty(std::string name, PropertyType type, std::string dec
     p.hidden = hidden;
     p.declaringClass = std::move(declaringClass);
     p.set = [](Object& self, const PropertyDecl& property, const Variant& value) {
+        checkThreadOf(self, property);
         self.storeProperty(property.name, value);
     };
     if (!setOnly) {
         p.get = [](const Object& self, const PropertyDecl& property) {
+            checkThreadOf(self, property);
             return self.storedProperty(property.name);
         };
     }

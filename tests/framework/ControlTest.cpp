@@ -1,16 +1,25 @@
 // Control and RectControl: their operations belong to the UI thread.
 
 #include "support/ControlTestSupport.h"
+#include "support/OffThreadProperties.h"
 
+#include "framework/Listbox.h"
+#include "framework/PopupMenu.h"
 #include "framework/PropertyList.h"
 #include "framework/PushButton.h"
+#include "framework/TextField.h"
 #include "framework/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QFont>
+#include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRect>
+#include <QTest>
 
 #include <functional>
 #include <string>
@@ -175,3 +184,88 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// Listbox's own tests are about its rows; its properties are walked here with
+// those it inherits from RectControl and Control.
+using ListboxOffThread = controls_test::ControlTest;
+
+TEST_F(ListboxOffThread, everyPropertyRaisesAndTouchesNothing)
+{
+    auto list = controls_test::Constructed<fw::Listbox>();
+    auto window = off_thread::ShownBetweenTwoFields("Listbox1", list);
+    fw::SetProperties_(*list, fw::PropertyListWriter()
+                                  .boolean("HasHeading", true)
+                                  .string("InitialValue", "@Time-hh:mm.ss --> SourceIP:Port --> Message")
+                                  .bytes());
+    off_thread::ExpectPropertiesRefusedOffThread(*list, *window->widget());
+}
+
+namespace {
+
+// A kind of control that takes the focus, and where a user clicks it.
+struct FocusCase {
+    const char* name;
+    fw::Ref<fw::RectControl> (*make)();
+    QWidget* (*clickTarget)(fw::RectControl&);
+};
+
+void PrintTo(const FocusCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+template <class T>
+fw::Ref<fw::RectControl> make()
+{
+    return controls_test::Constructed<T>();
+}
+
+QWidget* itsWidget(fw::RectControl& c)
+{
+    return c.widget();
+}
+
+QWidget* listRows(fw::RectControl& c)
+{
+    return static_cast<fw::Listbox&>(c).view()->viewport();
+}
+
+class TabStopFalse : public controls_test::ControlTest, public ::testing::WithParamInterface<FocusCase> { };
+
+} // namespace
+
+// TabStop false takes a control out of the Tab key's round, and only that:
+// a click still gives it the focus.
+TEST_P(TabStopFalse, aClickStillFocusesItAndTabPassesItBy)
+{
+    fw::Ref<fw::RectControl> control = GetParam().make();
+    auto window = off_thread::ShownBetweenTwoFields("Control", control);
+    fw::SetProperties_(*control, fw::PropertyListWriter().boolean("TabStop", false).bytes());
+    auto before = fw::Cast<fw::TextField>(window->ControlByName_("Before"));
+    auto after = fw::Cast<fw::TextField>(window->ControlByName_("After"));
+    window->widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->widget()));
+
+    // The round is the two fields alone.
+    before->lineEdit()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(before->lineEdit()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(after->lineEdit()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(before->lineEdit()->hasFocus());
+    EXPECT_FALSE(control->focusWidget()->hasFocus());
+
+    QTest::mouseClick(GetParam().clickTarget(*control), Qt::LeftButton);
+    // A popup menu opens its list on the click; the focus stays with it.
+    if (auto* combo = qobject_cast<QComboBox*>(control->widget()))
+        combo->hidePopup();
+    EXPECT_TRUE(control->focusWidget()->hasFocus());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TabStopFalse,
+                         ::testing::Values(FocusCase{"TextField", make<fw::TextField>, itsWidget},
+                                           FocusCase{"PushButton", make<fw::PushButton>, itsWidget},
+                                           FocusCase{"ComboBox", make<fw::ComboBox>, itsWidget},
+                                           FocusCase{"PopupMenu", make<fw::PopupMenu>, itsWidget},
+                                           FocusCase{"Listbox", make<fw::Listbox>, listRows}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -1,6 +1,7 @@
 // Label: its text and the effects of its design-time properties.
 
 #include "support/ControlTestSupport.h"
+#include "support/OffThreadProperties.h"
 
 #include "framework/Label.h"
 #include "framework/PropertyList.h"
@@ -48,4 +49,12 @@ TEST_F(FwTextControlsTest, LabelTextAndEffects)
     label->setText("<b>not bold</b>");
     EXPECT_EQ(label->Text(), "<b>not bold</b>");
     EXPECT_EQ(q->text(), QStringLiteral("<b>not bold</b>"));
+}
+
+TEST_F(FwTextControlsTest, LabelPropertiesRaiseOffThreadAndTouchNothing)
+{
+    auto label = Constructed<fw::Label>();
+    auto window = off_thread::ShownBetweenTwoFields("Label1", label);
+    fw::SetProperties_(*label, fw::PropertyListWriter().string("Text", "Message").bytes());
+    off_thread::ExpectPropertiesRefusedOffThread(*label, *window->widget());
 }

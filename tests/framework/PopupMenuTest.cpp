@@ -2,6 +2,7 @@
 // events by code and by the user.
 
 #include "support/ControlTestSupport.h"
+#include "support/OffThreadProperties.h"
 
 #include "framework/PopupMenu.h"
 #include "framework/PropertyList.h"
@@ -202,4 +203,19 @@ TEST_F(FwTextControlsTest, ComboBoxInitialValueKeepsTypedText)
     EXPECT_EQ(combo->Text(), "typed");
     EXPECT_EQ(combo->ListCount(), 3);
     EXPECT_TRUE(Events().empty());
+}
+
+// With three items and the first chosen, a ListIndex one higher is valid too.
+TEST_F(FwTextControlsTest, PopupMenuAndComboBoxPropertiesRaiseOffThreadAndTouchNothing)
+{
+    for (fw::Ref<fw::PopupMenu> popup :
+         {fw::Ref<fw::PopupMenu>(Constructed<fw::PopupMenu>()), fw::Ref<fw::PopupMenu>(portBox())}) {
+        SCOPED_TRACE(popup->classTable().name);
+        auto window = off_thread::ShownBetweenTwoFields("PopupMenu1", popup);
+        fw::SetProperties_(*popup, fw::PropertyListWriter()
+                                       .string("InitialValue", "1024\r6060\r65535")
+                                       .integer("ListIndex", 0)
+                                       .bytes());
+        off_thread::ExpectPropertiesRefusedOffThread(*popup, *window->widget());
+    }
 }

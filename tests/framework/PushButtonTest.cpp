@@ -1,6 +1,7 @@
 // PushButton: Action, and the default and cancel keys.
 
 #include "support/ControlTestSupport.h"
+#include "support/OffThreadProperties.h"
 
 #include "framework/PopupMenu.h"
 #include "framework/PropertyList.h"
@@ -125,4 +126,11 @@ TEST_F(FwButtonsTest, UnconstructedButtonRaisesNilObject)
 {
     auto b = fw::New<fw::PushButton>();
     EXPECT_THROW(b->Push(), fw::NilObjectException);
+}
+
+TEST_F(FwButtonsTest, PropertiesRaiseOffThreadAndTouchNothing)
+{
+    auto b = button("Send UDP datagram", true, false, 176);
+    auto window = off_thread::ShownBetweenTwoFields("PushButton1", b);
+    off_thread::ExpectPropertiesRefusedOffThread(*b, *window->widget());
 }

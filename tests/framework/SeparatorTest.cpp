@@ -1,6 +1,7 @@
 // Separator: a rule, vertical or horizontal by its size.
 
 #include "support/ControlTestSupport.h"
+#include "support/OffThreadProperties.h"
 
 #include "framework/PropertyList.h"
 #include "framework/Separator.h"
@@ -111,4 +112,12 @@ TEST_F(FwButtonsTest, SeparatorTakesTheFocusByTabButNeverByAClick)
     // Tab, as its TabStop says, moves the focus on to the rule.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(rule->widget()->hasFocus());
+}
+
+TEST_F(FwButtonsTest, SeparatorPropertiesRaiseOffThreadAndTouchNothing)
+{
+    auto rule = fw::New<fw::Separator>();
+    rule->Constructor();
+    auto window = off_thread::ShownBetweenTwoFields("Separator1", rule);
+    off_thread::ExpectPropertiesRefusedOffThread(*rule, *window->widget());
 }

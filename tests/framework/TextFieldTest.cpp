@@ -1,6 +1,7 @@
 // TextField: its text, its TextChange event and its design-time effects.
 
 #include "support/ControlTestSupport.h"
+#include "support/OffThreadProperties.h"
 
 #include "framework/Label.h"
 #include "framework/PopupMenu.h"
@@ -166,4 +167,12 @@ TEST_F(FwTextControlsTest, UnconstructedAndOffThreadUseRaise)
     });
     t.join();
     EXPECT_EQ(raised, 2);
+}
+
+TEST_F(FwTextControlsTest, TextFieldPropertiesRaiseOffThreadAndTouchNothing)
+{
+    auto tf = Constructed<fw::TextField>();
+    auto window = off_thread::ShownBetweenTwoFields("TextField1", tf);
+    fw::SetProperties_(*tf, fw::PropertyListWriter().string("Text", "255.255.255.255").bytes());
+    off_thread::ExpectPropertiesRefusedOffThread(*tf, *window->widget());
 }

@@ -2,6 +2,7 @@
 // operation belongs to the UI thread.
 
 #include "support/ControlTestSupport.h"
+#include "support/OffThreadProperties.h"
 
 #include "framework/Label.h"
 #include "framework/MenuItem.h"
@@ -240,6 +241,13 @@ INSTANTIATE_TEST_SUITE_P(
                OffThreadCase{"MaxHeightGet", [](fw::Window& w) { w.maxHeight(); }, false},
                OffThreadCase{"MenuBarGet", [](fw::Window& w) { w.menuBar(); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every property of the window's class table, with its widget, menu bar and a
+// control in place.
+TEST_F(WindowOffThread, everyPropertyRaisesAndTouchesNothing)
+{
+    off_thread::ExpectPropertiesRefusedOffThread(*window, *window->widget());
+}
 
 // The lookup of controls by name makes no such check.
 TEST_F(WindowOffThread, controlLookupWorksOnAnyThread)

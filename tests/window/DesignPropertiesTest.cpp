@@ -11,10 +11,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QString>
 
 #include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 TEST(DesignProperties, socketListIsTheThirtySixBytesOfTheDesign)
 {
@@ -50,8 +62,9 @@ TEST(DesignProperties, copyrightNoticeIsCountedInBytes)
 
 namespace {
 
-// One value of the design: `property` of the control named `object`, or of
-// the window when `object` is empty.
+// One value of the design: `property` of the control named `object`, of every
+// control of the kind (class) named `object`, or of the window when `object`
+// is empty.
 struct DesignValue {
     const char* object;
     const char* property;
@@ -68,6 +81,92 @@ const DesignValue kDesignValues[] = {
     {"", "MaximizeButton", true},
     {"", "MinimizeButton", true},
     {"", "FullScreenButton", false},
+    {"", "Width", 720},
+    {"", "Height", 440},
+    {"", "MinWidth", 600},
+    {"", "MinHeight", 440},
+    {"", "MaxWidth", 32000},
+    {"", "MaxHeight", 32000},
+    {"", "Visible", true},
+    {"", "FullScreen", false},
+    {"", "HasBackColor", false},
+    {"", "BackColor", 0x00FFFFFF},
+    {"", "MenuBarVisible", true},
+
+    // What every control of a kind shares.
+    {"Listbox", "TabStop", true},
+    {"Listbox", "Visible", true},
+    {"Listbox", "HelpTag", std::string("")},
+    {"Listbox", "Enabled", true},
+    {"Listbox", "Border", true},
+    {"Listbox", "ColumnCount", 1},
+    {"Listbox", "HasHeading", true},
+    {"Listbox", "InitialValue", std::string("@Time-hh:mm.ss --> SourceIP:Port --> Message")},
+    {"Listbox", "ScrollBarHorizontal", false},
+    {"Listbox", "ScrollBarVertical", true},
+    {"Listbox", "TextFont", std::string("System")},
+    {"Listbox", "Bold", false},
+    {"Listbox", "Underline", false},
+    {"Listbox", "SelectionType", 0},
+    {"Listbox", "ColumnsResizable", false},
+    {"Listbox", "AutoHideScrollbars", true},
+
+    {"PushButton", "TabStop", true},
+    {"PushButton", "Enabled", true},
+    {"PushButton", "Visible", true},
+    {"PushButton", "HelpTag", std::string("")},
+    {"PushButton", "TextFont", std::string("System")},
+    {"PushButton", "Bold", false},
+    {"PushButton", "Underline", false},
+
+    {"Label", "TextColor", 0x00000000},
+    {"Label", "Multiline", false},
+    {"Label", "Enabled", true},
+    {"Label", "Visible", true},
+    {"Label", "Selectable", false},
+    {"Label", "Transparent", true},
+    {"Label", "HelpTag", std::string("")},
+    {"Label", "TextFont", std::string("System")},
+    {"Label", "Bold", false},
+    {"Label", "Underline", false},
+
+    {"TextField", "TabStop", true},
+    {"TextField", "Border", true},
+    {"TextField", "Password", false},
+    {"TextField", "TextColor", 0x00000000},
+    {"TextField", "BackColor", 0x00FFFFFF},
+    {"TextField", "Enabled", true},
+    {"TextField", "Visible", true},
+    {"TextField", "HelpTag", std::string("")},
+    {"TextField", "TextFont", std::string("System")},
+    {"TextField", "Bold", false},
+    {"TextField", "Underline", false},
+    {"TextField", "CueText", std::string("")},
+    {"TextField", "ReadOnly", false},
+    {"TextField", "LimitText", 0},
+    {"TextField", "Alignment", 0},
+
+    {"Separator", "TabStop", true},
+    {"Separator", "Visible", true},
+    {"Separator", "HelpTag", std::string("")},
+    {"Separator", "Enabled", true},
+
+    {"ComboBox", "TabStop", true},
+    {"ComboBox", "Enabled", true},
+    {"ComboBox", "Visible", true},
+    {"ComboBox", "HelpTag", std::string("")},
+    {"ComboBox", "TextFont", std::string("System")},
+    {"ComboBox", "Bold", false},
+    {"ComboBox", "Underline", false},
+    {"ComboBox", "AutoComplete", false},
+
+    {"PopupMenu", "TabStop", true},
+    {"PopupMenu", "Enabled", true},
+    {"PopupMenu", "Visible", true},
+    {"PopupMenu", "HelpTag", std::string("")},
+    {"PopupMenu", "TextFont", std::string("System")},
+    {"PopupMenu", "Bold", false},
+    {"PopupMenu", "Underline", false},
 
     {"Listbox1", "TabIndex", 8},
     {"Listbox1", "TextSize", 0.0},
@@ -149,9 +248,24 @@ const DesignValue kDesignValues[] = {
     {"PopupMenu1", "TabIndex", 18},
 };
 
-std::string describe(const DesignValue& d)
+// The window (""), or the names of the controls that a row speaks of.
+std::vector<std::string> objectsOf(const DesignValue& d)
 {
-    return std::string(*d.object ? d.object : "the window") + "." + d.property;
+    if (!*d.object)
+        return {""};
+    std::vector<std::string> names;
+    for (const ControlShape& c : kControls) {
+        if (c.name == std::string_view(d.object) || c.cls().name == d.object)
+            names.push_back(c.name);
+    }
+    if (names.empty())
+        ADD_FAILURE() << "no control or kind of control " << d.object;
+    return names;
+}
+
+std::string describe(const std::string& object, const DesignValue& d)
+{
+    return (object.empty() ? std::string("the window") : object) + "." + d.property;
 }
 
 void expectValue(const fw::Variant& actual, const DesignValue& d)
@@ -171,16 +285,190 @@ void expectValue(const fw::Variant& actual, const DesignValue& d)
         d.value);
 }
 
-const fw::ClassTable& classOf(const char* object)
+const fw::ClassTable& classOf(const std::string& object)
 {
-    if (!*object)
+    if (object.empty())
         return fw::Window::ClassTable_();
     for (const ControlShape& c : kControls) {
-        if (std::string(c.name) == object)
+        if (c.name == object)
             return c.cls();
     }
     ADD_FAILURE() << "no control " << object;
     return fw::Window::ClassTable_();
+}
+
+// How Qt shows a property on the open window, for the properties whose effect
+// a widget tells directly; `kind` names a class whose objects have the
+// property (the reading serves its subclasses too).
+struct QtReading {
+    const char* kind;
+    const char* property;
+    fw::Variant (*read)(const fw::Object& object);
+};
+
+const fw::Window& asWindow(const fw::Object& o)
+{
+    return static_cast<const fw::Window&>(o);
+}
+
+QWidget& widgetOf(const fw::Object& o)
+{
+    return *static_cast<const fw::RectControl&>(o).widget();
+}
+
+QPushButton& buttonOf(const fw::Object& o)
+{
+    return *static_cast<const fw::PushButton&>(o).button();
+}
+
+QLineEdit& lineEditOf(const fw::Object& o)
+{
+    return *static_cast<const fw::TextField&>(o).lineEdit();
+}
+
+QLabel& labelOf(const fw::Object& o)
+{
+    return *static_cast<const fw::Label&>(o).label();
+}
+
+const fw::Listbox& listOf(const fw::Object& o)
+{
+    return static_cast<const fw::Listbox&>(o);
+}
+
+QComboBox& comboOf(const fw::Object& o)
+{
+    return *static_cast<const fw::PopupMenu&>(o).comboBox();
+}
+
+fw::Variant rgb(const QWidget& w, QPalette::ColorRole role)
+{
+    return fw::Variant(int32_t(w.palette().color(role).rgb() & 0x00FFFFFF));
+}
+
+bool hasFlag(const fw::Object& o, Qt::WindowType flag)
+{
+    return asWindow(o).widget()->windowFlags().testFlag(flag);
+}
+
+// TextAlign and Alignment codes: 0 default (left), 2 centre, 3 right.
+fw::Variant alignmentCode(Qt::Alignment a)
+{
+    return fw::Variant(int32_t(a & Qt::AlignHCenter ? 2 : a & Qt::AlignRight ? 3 : 0));
+}
+
+fw::Variant text(const QString& s)
+{
+    return fw::Variant(fw::String(s.toStdString()));
+}
+
+const QtReading kQtReadings[] = {
+    {"Window", "Width",
+     [](const fw::Object& o) { return fw::Variant(int32_t(asWindow(o).content()->width())); }},
+    {"Window", "Height",
+     [](const fw::Object& o) { return fw::Variant(int32_t(asWindow(o).content()->height())); }},
+    {"Window", "MinWidth",
+     [](const fw::Object& o) { return fw::Variant(int32_t(asWindow(o).content()->minimumWidth())); }},
+    {"Window", "MinHeight",
+     [](const fw::Object& o) { return fw::Variant(int32_t(asWindow(o).content()->minimumHeight())); }},
+    {"Window", "MaxWidth",
+     [](const fw::Object& o) { return fw::Variant(int32_t(asWindow(o).content()->maximumWidth())); }},
+    {"Window", "MaxHeight",
+     [](const fw::Object& o) { return fw::Variant(int32_t(asWindow(o).content()->maximumHeight())); }},
+    {"Window", "CloseButton",
+     [](const fw::Object& o) { return fw::Variant(hasFlag(o, Qt::WindowCloseButtonHint)); }},
+    {"Window", "MinimizeButton",
+     [](const fw::Object& o) { return fw::Variant(hasFlag(o, Qt::WindowMinimizeButtonHint)); }},
+    {"Window", "MaximizeButton",
+     [](const fw::Object& o) { return fw::Variant(hasFlag(o, Qt::WindowMaximizeButtonHint)); }},
+    {"Window", "Visible", [](const fw::Object& o) { return fw::Variant(asWindow(o).widget()->isVisible()); }},
+    {"Window", "FullScreen",
+     [](const fw::Object& o) { return fw::Variant(asWindow(o).widget()->isFullScreen()); }},
+    {"Window", "HasBackColor",
+     [](const fw::Object& o) { return fw::Variant(asWindow(o).content()->autoFillBackground()); }},
+    {"Window", "MenuBarVisible",
+     [](const fw::Object& o) { return fw::Variant(asWindow(o).widget()->menuBar()->isVisible()); }},
+
+    {"RectControl", "HelpTag", [](const fw::Object& o) { return text(widgetOf(o).toolTip()); }},
+    {"RectControl", "Enabled", [](const fw::Object& o) { return fw::Variant(widgetOf(o).isEnabled()); }},
+    {"RectControl", "Visible", [](const fw::Object& o) { return fw::Variant(widgetOf(o).isVisible()); }},
+    {"RectControl", "TabStop",
+     [](const fw::Object& o) {
+         const QWidget* w = static_cast<const fw::RectControl&>(o).focusWidget();
+         return fw::Variant(bool(w->focusPolicy() & Qt::TabFocus));
+     }},
+    // Fonts, for the kinds that declare them.
+    {"RectControl", "Bold", [](const fw::Object& o) { return fw::Variant(widgetOf(o).font().bold()); }},
+    {"RectControl", "Italic", [](const fw::Object& o) { return fw::Variant(widgetOf(o).font().italic()); }},
+    {"RectControl", "Underline",
+     [](const fw::Object& o) { return fw::Variant(widgetOf(o).font().underline()); }},
+
+    {"PushButton", "Caption", [](const fw::Object& o) { return text(buttonOf(o).text()); }},
+    {"PushButton", "Default", [](const fw::Object& o) { return fw::Variant(buttonOf(o).isDefault()); }},
+
+    {"Label", "Text", [](const fw::Object& o) { return text(labelOf(o).text()); }},
+    {"Label", "TextAlign", [](const fw::Object& o) { return alignmentCode(labelOf(o).alignment()); }},
+    {"Label", "TextColor", [](const fw::Object& o) { return rgb(labelOf(o), QPalette::WindowText); }},
+    {"Label", "MultiLine", [](const fw::Object& o) { return fw::Variant(labelOf(o).wordWrap()); }},
+    {"Label", "Selectable",
+     [](const fw::Object& o) {
+         return fw::Variant(bool(labelOf(o).textInteractionFlags() & Qt::TextSelectableByMouse));
+     }},
+    {"Label", "Transparent",
+     [](const fw::Object& o) { return fw::Variant(!labelOf(o).autoFillBackground()); }},
+
+    {"TextField", "Text", [](const fw::Object& o) { return text(lineEditOf(o).text()); }},
+    {"TextField", "Border", [](const fw::Object& o) { return fw::Variant(lineEditOf(o).hasFrame()); }},
+    {"TextField", "Password",
+     [](const fw::Object& o) { return fw::Variant(lineEditOf(o).echoMode() == QLineEdit::Password); }},
+    {"TextField", "ReadOnly", [](const fw::Object& o) { return fw::Variant(lineEditOf(o).isReadOnly()); }},
+    {"TextField", "CueText", [](const fw::Object& o) { return text(lineEditOf(o).placeholderText()); }},
+    {"TextField", "Alignment", [](const fw::Object& o) { return alignmentCode(lineEditOf(o).alignment()); }},
+    {"TextField", "TextColor", [](const fw::Object& o) { return rgb(lineEditOf(o), QPalette::Text); }},
+    {"TextField", "BackColor", [](const fw::Object& o) { return rgb(lineEditOf(o), QPalette::Base); }},
+
+    {"Listbox", "Border",
+     [](const fw::Object& o) {
+         return fw::Variant(static_cast<QFrame&>(widgetOf(o)).frameShape() != QFrame::NoFrame);
+     }},
+    {"Listbox", "HasHeading",
+     [](const fw::Object& o) { return fw::Variant(!listOf(o).header()->isHidden()); }},
+    {"Listbox", "ColumnCount",
+     [](const fw::Object& o) { return fw::Variant(int32_t(listOf(o).model()->columnCount())); }},
+    {"Listbox", "InitialValue",
+     [](const fw::Object& o) { return text(listOf(o).model()->headerData(0, Qt::Horizontal).toString()); }},
+    {"Listbox", "ScrollBarHorizontal",
+     [](const fw::Object& o) {
+         return fw::Variant(listOf(o).view()->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff);
+     }},
+    {"Listbox", "ScrollBarVertical",
+     [](const fw::Object& o) {
+         return fw::Variant(listOf(o).view()->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff);
+     }},
+    {"Listbox", "SelectionType",
+     [](const fw::Object& o) {
+         return fw::Variant(
+             int32_t(listOf(o).view()->selectionMode() == QAbstractItemView::ExtendedSelection));
+     }},
+
+    {"PopupMenu", "ListIndex",
+     [](const fw::Object& o) { return fw::Variant(int32_t(comboOf(o).currentIndex())); }},
+    {"ComboBox", "AutoComplete",
+     [](const fw::Object& o) { return fw::Variant(comboOf(o).completer() != nullptr); }},
+};
+
+// The reading for the property on this object's class or a superclass, or nil.
+const QtReading* qtReadingOf(const fw::Object& object, std::string_view property)
+{
+    for (const QtReading& r : kQtReadings) {
+        if (!fw::NamesEqual(r.property, property))
+            continue;
+        for (const fw::ClassTable* t = &object.classTable(); t; t = t->super) {
+            if (t->name == r.kind)
+                return &r;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -188,17 +476,19 @@ const fw::ClassTable& classOf(const char* object)
 TEST(DesignProperties, listsHoldTheDesignsValues)
 {
     for (const DesignValue& d : kDesignValues) {
-        SCOPED_TRACE(describe(d));
-        const std::string& list =
-            *d.object ? orvandel::ControlDesignProperties(d.object) : orvandel::WindowDesignProperties();
-        int found = 0;
-        for (const fw::PropertyEntry& e : fw::ReadProperties(classOf(d.object), list)) {
-            if (fw::NamesEqual(e.name, d.property)) {
-                ++found;
-                expectValue(e.value, d);
+        for (const std::string& object : objectsOf(d)) {
+            SCOPED_TRACE(describe(object, d));
+            const std::string& list = object.empty() ? orvandel::WindowDesignProperties()
+                                                     : orvandel::ControlDesignProperties(object);
+            int found = 0;
+            for (const fw::PropertyEntry& e : fw::ReadProperties(classOf(object), list)) {
+                if (fw::NamesEqual(e.name, d.property)) {
+                    ++found;
+                    expectValue(e.value, d);
+                }
             }
+            EXPECT_EQ(found, 1);
         }
-        EXPECT_EQ(found, 1);
     }
 }
 
@@ -209,14 +499,20 @@ TEST_F(OpenWindowDesign, controlsShowTheDesignsValues)
     for (const DesignValue& d : kDesignValues) {
         if (!d.shownWhenOpen)
             continue;
-        SCOPED_TRACE(describe(d));
-        fw::Ref<fw::Object> object =
-            *d.object ? window->ControlByName_(d.object) : fw::Ref<fw::Object>(window);
-        ASSERT_TRUE(object);
-        const fw::PropertyDecl* property = object->classTable().findProperty(d.property);
-        ASSERT_TRUE(property);
-        ASSERT_TRUE(property->get);
-        expectValue(property->get(*object, *property), d);
+        for (const std::string& name : objectsOf(d)) {
+            SCOPED_TRACE(describe(name, d));
+            fw::Ref<fw::Object> object =
+                name.empty() ? fw::Ref<fw::Object>(window) : window->ControlByName_(name);
+            ASSERT_TRUE(object);
+            const fw::PropertyDecl* property = object->classTable().findProperty(d.property);
+            ASSERT_TRUE(property);
+            ASSERT_TRUE(property->get);
+            expectValue(property->get(*object, *property), d);
+            if (const QtReading* shown = qtReadingOf(*object, d.property)) {
+                SCOPED_TRACE("as Qt shows it");
+                expectValue(shown->read(*object), d);
+            }
+        }
     }
 }
 
