@@ -92,8 +92,9 @@ namespace {
 // control, and keeps to its thread.
 void checkThreadOf(const Object& self, const PropertyDecl& property)
 {
-    if (self.classTable().uiThread)
-        CheckUIThread((property.declaringClass + "." + property.name).c_str());
+    // The name is put together only when the quick answer isn't yes.
+    if (self.classTable().uiThread && !detail::ConfirmedUIThread())
+        detail::CheckUIThreadSlow((property.declaringClass + "." + property.name).c_str());
 }
 
 } // namespace

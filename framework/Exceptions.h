@@ -39,13 +39,18 @@ extern std::atomic<uint32_t> uiThreadEpoch;
 inline thread_local uint32_t confirmedUiThreadEpoch = 0;
 void CheckUIThreadSlow(const char* what);
 
+inline bool ConfirmedUIThread()
+{
+    return confirmedUiThreadEpoch == uiThreadEpoch.load(std::memory_order_acquire);
+}
+
 } // namespace detail
 
 // Raises ThreadAccessingUIException unless called on the UI thread; `what`
 // names the operation for the message.
 inline void CheckUIThread(const char* what)
 {
-    if (detail::confirmedUiThreadEpoch != detail::uiThreadEpoch.load(std::memory_order_acquire))
+    if (!detail::ConfirmedUIThread())
         detail::CheckUIThreadSlow(what);
 }
 
