@@ -417,7 +417,7 @@ Trial pacedTrial(fw::UDPSocket& socket, uint16_t port, const std::atomic<long>& 
 
 // Lets the event loop run until nothing has been handled for `quiet` and the
 // socket's queue is empty.
-void drainQuiet(const long& handled, fw::UDPSocket& socket, std::chrono::milliseconds quiet)
+void drainQuiet(const std::atomic<long>& handled, fw::UDPSocket& socket, std::chrono::milliseconds quiet)
 {
     long last = -1;
     auto lastProgress = Clock::now();

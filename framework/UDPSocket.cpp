@@ -840,9 +840,7 @@ void UDPSocket::Connect()
     }
     auto fail = [&] {
         lastError_ = errno;
-        if (::close(fd) != 0) {
-            // Released anyway on Linux.
-        }
+        closeDescriptor(fd);
     };
 
     // Another program (or a second instance) may listen on the same port, for
@@ -951,9 +949,7 @@ void UDPSocket::Write(const String& address, const String& data)
         lastError_ = error;
     if (const int error = sendDatagram(fd, to, data))
         lastError_ = error;
-    if (::close(fd) != 0) {
-        // Released anyway on Linux.
-    }
+    closeDescriptor(fd);
 }
 
 Ref<Datagram> UDPSocket::Read(const void*)

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace {
@@ -282,6 +283,21 @@ QImage drawnAgain(QAbstractItemView& view)
     return onScreen(view);
 }
 
+// Takes the steps one after the other; after each, once the view has drawn
+// what it drew of itself, the screen shows what drawing all of it shows.
+void expectEachStepShowsWhatDrawingAllShows(QAbstractItemView& view,
+                                            std::span<const std::function<void()>> steps)
+{
+    int step = 0;
+    for (const auto& change : steps) {
+        SCOPED_TRACE("step " + std::to_string(step++));
+        change();
+        QCoreApplication::processEvents();
+        const QImage shown = onScreen(view);
+        ASSERT_EQ(shown, drawnAgain(view));
+    }
+}
+
 } // namespace
 
 // Counts the rows it draws.
@@ -406,14 +422,7 @@ TEST_P(UniformListViewScreen, RowsMovedOnTheScreenShowWhatDrawingAllWouldShow)
         [&] { insert(10); }, // above the view
         [&] { model.removeRows(0, 1); },
     };
-    int step = 0;
-    for (const auto& change : steps) {
-        SCOPED_TRACE("step " + std::to_string(step++));
-        change();
-        QCoreApplication::processEvents();
-        const QImage moved = onScreen(view);
-        ASSERT_EQ(moved, drawnAgain(view));
-    }
+    expectEachStepShowsWhatDrawingAllShows(view, steps);
 }
 
 // A row of which only a strip shows at the bottom is drawn again when it is
@@ -440,14 +449,7 @@ TEST_P(UniformListViewScreen, SelectionChangesRedrawThePartlyShownRow)
         [&] { selection.select(rows(partlyShown, partlyShown), QItemSelectionModel::Deselect); },
         [&] { selection.clearSelection(); },
     };
-    int step = 0;
-    for (const auto& change : steps) {
-        SCOPED_TRACE("step " + std::to_string(step++));
-        change();
-        QCoreApplication::processEvents();
-        const QImage shown = onScreen(view);
-        ASSERT_EQ(shown, drawnAgain(view));
-    }
+    expectEachStepShowsWhatDrawingAllShows(view, steps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Covered, UniformListViewScreen, ::testing::Bool());
